@@ -1,0 +1,218 @@
+#include "processor/Params.h"
+#include "processor/ValueText.h"
+
+#include <cmath>
+
+namespace Dorrik
+{
+
+const juce::StringArray topologyChoices { "Ring", "String" };
+const juce::StringArray pathChoices { "Linear", "Leap", "Bounce", "Scatter" };
+const juce::StringArray contactChoices { "Off", "Bond", "Collide" };
+const juce::StringArray cContactChoices { "Off", "Bond", "Collide", "Press" };
+const juce::StringArray cMotionChoices { "Still", "Orbit", "Sweep", "Bounce", "Figure 8", "Wander" };
+const juce::StringArray cDivChoices { "1/16", "1/8", "1/4", "1/2", "1 bar", "2 bars", "4 bars", "8 bars" };
+const juce::StringArray targetChoices { "A", "B", "Both" };
+const juce::StringArray hammerChoices { "Hammer", "Pluck", "Scrape", "Pull" };
+const juce::StringArray delayDivChoices { "1/32", "1/16T", "1/16", "1/8T", "1/16D", "1/8", "1/4T",
+                                          "1/8D", "1/4", "1/2T", "1/4D", "1/2", "1/1" };
+const juce::StringArray filterTypeChoices { "LP", "BP", "HP", "Notch", "Vowel", "Comb" };
+const juce::StringArray lfoShapeChoices { "Sine", "Triangle", "Saw down", "Saw up", "Square", "S&H", "Drift" };
+const juce::StringArray lfoDivChoices { "4 bars", "2 bars", "1 bar", "1/2", "1/4", "1/8", "1/16", "1/4T", "1/8T", "1/16T" };
+const juce::StringArray modDestChoices { "Off", "Cutoff", "Pitch", "Volume", "Mix A/B", "Coupling",
+                                         "C strength", "C speed", "C level", "Warp", "Physics rate" };
+
+const juce::StringArray bodyParamNames { "tension", "weight", "sustain", "spring", "nonlinear", "hidamp", "hardness",
+                                         "size", "topology", "path", "octave", "x", "y" };
+const juce::StringArray materialParams { "tension", "weight", "sustain", "spring", "nonlinear", "hidamp", "hardness" };
+const juce::StringArray materialNames { "Glass", "Steel", "Silk", "Water", "Rubber", "Jelly" };
+
+const float cDivBeats[8] { 0.25f, 0.5f, 1.0f, 2.0f, 4.0f, 8.0f, 16.0f, 32.0f };
+const float lfoDivBeats[10] { 16.0f, 8.0f, 4.0f, 2.0f, 1.0f, 0.5f, 0.25f, 2.0f / 3.0f, 1.0f / 3.0f, 1.0f / 6.0f };
+const float delayDivBeats[13] { 0.125f, 1.0f / 6.0f, 0.25f, 1.0f / 3.0f, 0.375f, 0.5f, 2.0f / 3.0f,
+                                0.75f, 1.0f, 4.0f / 3.0f, 1.5f, 2.0f, 4.0f };
+
+namespace
+{
+    const float materialTable[numMaterials][7] {
+        { 0.95f, 0.05f, 0.80f, 0.30f, 0.10f, 0.05f, 1.00f }, // Glass
+        { 0.85f, 0.20f, 0.90f, 0.10f, 0.20f, 0.10f, 0.80f }, // Steel
+        { 0.65f, 0.30f, 0.95f, 0.05f, 0.30f, 0.35f, 0.15f }, // Silk
+        { 0.50f, 0.40f, 0.85f, 0.00f, 0.50f, 0.25f, 0.50f }, // Water
+        { 0.35f, 0.50f, 0.50f, 0.20f, 0.60f, 0.60f, 0.30f }, // Rubber
+        { 0.20f, 0.70f, 0.70f, 0.45f, 0.70f, 0.50f, 0.20f }, // Jelly
+    };
+
+    using Layout = juce::AudioProcessorValueTreeState::ParameterLayout;
+
+    void addUnit (Layout& layout, const juce::String& id, const juce::String& name, float defaultValue)
+    {
+        auto text = [id] (float v, int) { return unitText (id, v); };
+        layout.add (std::make_unique<juce::AudioParameterFloat> (
+            juce::ParameterID { id, 1 }, name, juce::NormalisableRange<float> (0.0f, 1.0f), defaultValue,
+            juce::AudioParameterFloatAttributes().withStringFromValueFunction (text)));
+    }
+
+    void addChoice (Layout& layout, const juce::String& id, const juce::String& name,
+                    const juce::StringArray& choices, int defaultIndex)
+    {
+        layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { id, 1 }, name, choices, defaultIndex));
+    }
+
+    void addPos (Layout& layout, const juce::String& id, const juce::String& name, float defaultValue)
+    {
+        layout.add (std::make_unique<juce::AudioParameterFloat> (
+            juce::ParameterID { id, 1 }, name, juce::NormalisableRange<float> (-2.3f, 2.3f), defaultValue,
+            juce::AudioParameterFloatAttributes().withLabel ("u")));
+    }
+
+    void addDb (Layout& layout, const juce::String& id, const juce::String& name, float min, float max, float defaultValue)
+    {
+        auto text = [] (float v, int) { return dbText (v); };
+        layout.add (std::make_unique<juce::AudioParameterFloat> (
+            juce::ParameterID { id, 1 }, name, juce::NormalisableRange<float> (min, max, 0.1f), defaultValue,
+            juce::AudioParameterFloatAttributes().withStringFromValueFunction (text)));
+    }
+
+    void addSwitch (Layout& layout, const juce::String& id, const juce::String& name, bool defaultValue)
+    {
+        layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, 1 }, name, defaultValue));
+    }
+
+    void addInt (Layout& layout, const juce::String& id, const juce::String& name, int min, int max)
+    {
+        layout.add (std::make_unique<juce::AudioParameterInt> (juce::ParameterID { id, 1 }, name, min, max, 0));
+    }
+} // namespace
+
+std::array<float, 7> materialValues (float position)
+{
+    if (std::isnan (position))
+        position = 0.0f;
+
+    position = juce::jlimit (0.0f, 5.0f, position);
+    const int k = juce::jmin (4, (int) position);
+    const float f = position - (float) k;
+
+    std::array<float, 7> values {};
+    for (int j = 0; j < 7; ++j)
+        values[(size_t) j] = materialTable[k][j] + (materialTable[k + 1][j] - materialTable[k][j]) * f;
+    return values;
+}
+
+juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
+{
+    Layout layout;
+
+    const char* prefixes[3] { "a_", "b_", "c_" };
+    const char* displayPrefixes[3] { "A ", "B ", "C " };
+    const char* materialDisplay[7] { "Tension", "Weight", "Sustain", "Springiness", "Nonlinear", "High damp", "Hardness" };
+    const float sizes[3] { 0.68f, 0.40f, 0.10f };
+    const float xs[3] { -0.45f, 0.85f, -1.45f };
+    const float ys[3] { 0.20f, -0.75f, 0.95f };
+
+    for (int b = 0; b < 3; ++b)
+    {
+        const juce::String p (prefixes[b]), d (displayPrefixes[b]);
+        const auto material = materialValues (b == 2 ? 1.0f : 3.0f);
+
+        for (int j = 0; j < 7; ++j)
+            addUnit (layout, p + materialParams[j], d + materialDisplay[j], material[(size_t) j]);
+
+        addUnit (layout, p + "size", d + "Size", sizes[b]);
+        addChoice (layout, p + "topology", d + "Shape", topologyChoices, 0);
+        addChoice (layout, p + "path", d + "Scan path", pathChoices, 0);
+        addInt (layout, p + "octave", d + "Octave", -2, 2);
+        addPos (layout, p + "x", d + "X", xs[b]);
+        addPos (layout, p + "y", d + "Y", ys[b]);
+    }
+
+    addChoice (layout, "contact", "Contact", contactChoices, 1);
+    addUnit (layout, "couple", "Coupling", 0.50f);
+    addUnit (layout, "range", "Range", 0.45f);
+    addUnit (layout, "sway", "Sway", 0.0f);
+    addUnit (layout, "swayRate", "Sway rate", 0.40f);
+    addUnit (layout, "warp", "Warp B>A", 0.0f);
+    addUnit (layout, "mix", "Mix A/B", 0.45f);
+    addUnit (layout, "motion", "Physics rate", 0.50f);
+    addChoice (layout, "cContact", "C contact", cContactChoices, 0);
+    addUnit (layout, "cCouple", "C strength", 0.50f);
+    addUnit (layout, "cRange", "C range", 0.40f);
+    addChoice (layout, "cMotion", "C motion", cMotionChoices, 1);
+    addUnit (layout, "cSpeed", "C speed", 0.35f);
+    addSwitch (layout, "cSync", "C tempo sync", false);
+    addChoice (layout, "cDiv", "C cycle", cDivChoices, 4);
+    addUnit (layout, "cDepth", "C path size", 0.40f);
+    addUnit (layout, "cAngle", "C angle", 0.0f);
+    addSwitch (layout, "cRetrig", "C retrigger", false);
+    addUnit (layout, "cLevel", "C level", 0.30f);
+    addChoice (layout, "hammer", "Strike type", hammerChoices, 0);
+    addChoice (layout, "strikeTarget", "Strike target", targetChoices, 2);
+    addUnit (layout, "strike", "Strike level", 0.60f);
+    addUnit (layout, "strikePos", "Strike position", 0.12f);
+    addUnit (layout, "pullDepth", "Pull depth", 0.60f);
+    addUnit (layout, "pullTime", "Pull time", 0.35f);
+    addUnit (layout, "pullAuto", "Auto release", 0.0f);
+    addUnit (layout, "pullRing", "Ring after", 0.55f);
+    addUnit (layout, "cutoff", "Cutoff", 0.75f);
+    addUnit (layout, "res", "Resonance", 0.20f);
+    addUnit (layout, "envAmt", "Env amount", 0.25f);
+    addUnit (layout, "envDecay", "Env decay", 0.40f);
+    addUnit (layout, "drive", "Drive", 0.20f);
+    addUnit (layout, "hold", "Level hold", 0.50f);
+    addUnit (layout, "drift", "Drift", 0.20f);
+    addUnit (layout, "width", "Width", 0.35f);
+    addUnit (layout, "attack", "Attack", 0.05f);
+    addUnit (layout, "release", "Release", 0.50f);
+    addUnit (layout, "ampDecay", "Decay", 0.50f);
+    addUnit (layout, "ampSustain", "Sustain", 1.0f);
+    addUnit (layout, "fAttack", "Filter attack", 0.0f);
+    addUnit (layout, "fSustain", "Filter sustain", 0.0f);
+    addUnit (layout, "fRelease", "Filter release", 0.40f);
+    addChoice (layout, "filterType", "Filter type", filterTypeChoices, 0);
+    addSwitch (layout, "envInvert", "Filter env invert", false);
+
+    for (int n = 1; n <= 2; ++n)
+    {
+        const juce::String id = "lfo" + juce::String (n), name = "LFO " + juce::String (n) + " ";
+        addChoice (layout, id + "Shape", name + "shape", lfoShapeChoices, 0);
+        addUnit (layout, id + "Rate", name + "rate", n == 1 ? 0.45f : 0.60f);
+        addSwitch (layout, id + "Sync", name + "sync", false);
+        addChoice (layout, id + "Div", name + "division", lfoDivChoices, 4);
+        addUnit (layout, id + "Fade", name + "fade in", 0.0f);
+        addChoice (layout, id + "Dest", name + "destination", modDestChoices, n == 1 ? 1 : 2);
+        addUnit (layout, id + "Amt", name + "amount", 0.50f);
+    }
+
+    addUnit (layout, "modAttack", "Mod env attack", 0.50f);
+    addUnit (layout, "modDecay", "Mod env decay", 0.50f);
+    addUnit (layout, "modSustain", "Mod env sustain", 1.0f);
+    addUnit (layout, "modRelease", "Mod env release", 0.50f);
+    addChoice (layout, "modDest", "Mod env destination", modDestChoices, 4);
+    addUnit (layout, "modAmt", "Mod env amount", 0.50f);
+    addInt (layout, "transpose", "Octave", -3, 3);
+    addSwitch (layout, "chorusOn", "Chorus on", false);
+    addUnit (layout, "chorusRate", "Chorus rate", 0.35f);
+    addUnit (layout, "chorusDepth", "Chorus depth", 0.50f);
+    addUnit (layout, "chorusSpread", "Chorus spread", 0.80f);
+    addUnit (layout, "chorusMix", "Chorus mix", 0.40f);
+    addSwitch (layout, "delayOn", "Delay on", false);
+    addSwitch (layout, "delaySync", "Delay sync", true);
+    addUnit (layout, "delayTime", "Delay time", 0.60f);
+    addChoice (layout, "delayDiv", "Delay division", delayDivChoices, 7);
+    addUnit (layout, "delayFeedback", "Delay feedback", 0.40f);
+    addUnit (layout, "delayTone", "Delay tone", 0.60f);
+    addSwitch (layout, "delayPing", "Delay ping-pong", true);
+    addUnit (layout, "delayMix", "Delay mix", 0.25f);
+    addSwitch (layout, "reverbOn", "Reverb on", true);
+    addUnit (layout, "reverbSize", "Reverb decay", 0.45f);
+    addUnit (layout, "reverbDamp", "Reverb damping", 0.40f);
+    addUnit (layout, "reverbPredelay", "Reverb predelay", 0.15f);
+    addUnit (layout, "reverbMix", "Reverb mix", 0.25f);
+    addDb (layout, "trim", "Patch level", -18.0f, 18.0f, 0.0f);
+    addDb (layout, "volume", "Volume", -48.0f, 6.0f, 0.0f);
+
+    return layout;
+}
+
+} // namespace Dorrik

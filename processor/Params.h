@@ -1,0 +1,44 @@
+#pragma once
+
+// The parameter layout and the lists and tables that several parts share.
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <array>
+
+namespace Dorrik
+{
+
+extern const juce::StringArray topologyChoices;
+extern const juce::StringArray pathChoices;
+extern const juce::StringArray contactChoices;
+extern const juce::StringArray cContactChoices;
+extern const juce::StringArray cMotionChoices;
+extern const juce::StringArray cDivChoices;
+extern const juce::StringArray targetChoices;
+extern const juce::StringArray hammerChoices;
+extern const juce::StringArray delayDivChoices;
+extern const juce::StringArray filterTypeChoices;
+extern const juce::StringArray lfoShapeChoices;
+extern const juce::StringArray lfoDivChoices;
+extern const juce::StringArray modDestChoices;
+
+extern const juce::StringArray bodyParamNames;
+extern const juce::StringArray materialParams;
+extern const juce::StringArray materialNames;
+
+// Length in beats of each division choice.
+extern const float cDivBeats[8];
+extern const float lfoDivBeats[10];
+extern const float delayDivBeats[13];
+
+constexpr int numParameters = 124;
+constexpr int numMaterials = 6;
+
+// The seven material parameter values (materialParams order) at a material
+// position 0..5; positions between two materials blend them linearly.
+// A position that is not a number reads as 0 (Glass).
+std::array<float, 7> materialValues (float position);
+
+juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
+
+} // namespace Dorrik

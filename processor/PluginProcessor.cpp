@@ -1,0 +1,48 @@
+#include "processor/PluginProcessor.h"
+
+DorrikProcessor::DorrikProcessor()
+    : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      apvts (*this, nullptr, "Dorrik", Dorrik::createLayout())
+{
+    for (auto* p : getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+            paramValues.emplace (ranged->getParameterID(), apvts.getRawParameterValue (ranged->getParameterID()));
+
+    std::fill (std::begin (noteVoice), std::end (noteVoice), -1);
+    engine.view = &snapshots;
+
+    bindSettings();
+    trimValue = param ("trim");
+    volumeValue = param ("volume");
+    transposeValue = param ("transpose");
+
+    setCurrentProgram (0);
+}
+
+DorrikProcessor::~DorrikProcessor() = default;
+
+bool DorrikProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto out = layouts.outputBuses.isEmpty() ? juce::AudioChannelSet() : layouts.getMainOutputChannelSet();
+    return out == juce::AudioChannelSet::stereo() || out == juce::AudioChannelSet::mono();
+}
+
+void DorrikProcessor::prepareToPlay (double newSampleRate, int maximumBlockSize)
+{
+    sampleRate = newSampleRate;
+    readSettings();
+    scratch.assign ((size_t) juce::jmax (1, maximumBlockSize), 0.0f);
+}
+
+void DorrikProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+    keyboardState.processNextMidiBuffer (midi, 0, buffer.getNumSamples(), true);
+    readSettings();
+    buffer.clear();
+}
+
+juce::AudioProcessorEditor* DorrikProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
