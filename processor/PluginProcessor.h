@@ -54,6 +54,12 @@ public:
     float getMaterial (int body) const;
     void setMaterial (int body, float position);
 
+    // The effects chain: sized for sampleRate, cleared by a panic, and run over
+    // one rendered block (left and right, right possibly scratch) into buffer.
+    void prepareEffects();
+    void clearEffects();
+    void finishBlock (juce::AudioBuffer<float>& buffer, float* left, float* right, int numSamples);
+
     // The offline processor, created and prepared on first use.
     DorrikProcessor& getLab();
 
