@@ -1,1 +1,315 @@
 #include "engine/Engine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Dorrik
+{
+
+namespace
+{
+constexpr float pi = 3.14159265358979323846f;
+constexpr float twoPi = 6.28318530717958647692f;
+
+// Smoothed parameters jitter a little; rebuilding on that noise would be waste.
+constexpr float radiusEpsilon = 0.00001f;
+constexpr float positionEpsilon = 0.000001f;
+
+bool differs (float x, float y, float eps) noexcept { return std::fabs (x - y) > eps; }
+
+// lo × (hi / lo)^x with the quotient taken in single precision.
+float expMap (float lo, float ratio, float x) noexcept { return lo * std::pow (ratio, x); }
+} // namespace
+
+void Engine::prepare (double newSampleRate)
+{
+    sampleRate = newSampleRate;
+    samplesPerStep = static_cast<float> (sampleRate / static_cast<double> (physicsRate));
+    snapshotInterval = std::max (1, static_cast<int> (sampleRate / 60.0));
+    combLength = static_cast<int> (sampleRate / 25.0) + 8;
+    combBuffer.assign (static_cast<size_t> (24 * combLength), 0.0f);
+    combWrite = 0;
+}
+
+void Engine::applyBody (Body& body, int index, const BodySettings& s) noexcept
+{
+    body.tensionRaw = expMap (0.004f, 0.45f / 0.004f, s.tension);
+    body.mass = std::pow (2.0f, 3.0f * s.weight);
+    body.springK = 0.15f * s.spring * s.spring;
+    body.loss = expMap (0.06f, 1.0f / 240.0f, s.sustain);
+    body.nonlin = 6.0f * s.nonlinear * s.nonlinear;
+    body.hiDamp = 0.2f * s.hidamp * s.hidamp;
+    body.hardness = s.hardness;
+    body.octave = s.octave;
+
+    // Keep (4 × tension × stiffening + springK) / mass within 3 so the explicit
+    // step stays stable.
+    const float headroom = 3.0f * body.mass - body.springK;
+    if ((4.0f * body.tensionRaw + body.springK) / body.mass <= 3.0f)
+        body.tension = body.tensionRaw;
+    else
+        body.tension = headroom > 0.0f ? headroom / 4.0f : 0.0f;
+    body.nonlinLimit = body.tension > 0.0f ? std::max (1.0f, headroom / (4.0f * body.tension)) : 1.0f;
+
+    bool rebuild = false;
+
+    if (s.topology != body.topology)
+    {
+        body.topology = s.topology;
+        body.clearMotion();
+        rebuild = true;
+    }
+
+    const float radius = 0.95f * s.size + 0.35f;
+    if (differs (radius, body.radius, radiusEpsilon))
+    {
+        body.radius = radius;
+        rebuild = true;
+    }
+
+    if (s.path != body.pathKind)
+    {
+        body.pathKind = s.path;
+        body.buildPath();
+    }
+
+    if (index == 0)
+    {
+        // A starts at the origin while aLast starts at the layout's default, so
+        // A's own position is compared too: the first apply always places it.
+        if (differs (s.x, aLast[0], positionEpsilon) || differs (s.y, aLast[1], positionEpsilon)
+            || differs (s.x, body.x, positionEpsilon) || differs (s.y, body.y, positionEpsilon))
+        {
+            aLast[0] = body.x = s.x;
+            aLast[1] = body.y = s.y;
+            rebuild = true;
+        }
+    }
+    else if (index == 1)
+    {
+        if (differs (s.x, bTarget[0], positionEpsilon) || differs (s.y, bTarget[1], positionEpsilon))
+        {
+            bTarget[0] = s.x;
+            bTarget[1] = s.y;
+            rePairAB = true;
+        }
+    }
+    else
+    {
+        cBase[0] = s.x;
+        cBase[1] = s.y;
+    }
+
+    if (rebuild)
+    {
+        buildRestGeometry (body);
+        rePairAB = true;
+        rePairC = true;
+    }
+}
+
+void Engine::apply (const Settings& s) noexcept
+{
+    applyBody (a, 0, s.bodies[0]);
+    applyBody (b, 1, s.bodies[1]);
+    applyBody (c, 2, s.bodies[2]);
+
+    const float sr = static_cast<float> (sampleRate);
+
+    physicsRate = std::pow (25.0f, s.motion) * 120.0f;
+    samplesPerStep = static_cast<float> (sampleRate / static_cast<double> (physicsRate));
+
+    if (s.contact != contact)
+    {
+        contact = s.contact;
+        rePairAB = true;
+    }
+    couple = s.couple;
+
+    const float newRange = 0.55f * s.range + 0.05f;
+    if (differs (newRange, range, positionEpsilon))
+    {
+        range = newRange;
+        rePairAB = true;
+    }
+
+    if ((s.sway > 0.0f) != (sway > 0.0f))
+        rePairAB = true;
+    sway = s.sway;
+    swayHz = expMap (0.03f, 2.0f / 0.03f, s.swayRate);
+    warp = s.warp;
+    mix = s.mix;
+
+    if (s.cContact != cContact)
+    {
+        cContact = s.cContact;
+        rePairC = true;
+    }
+    cCouple = s.cCouple;
+
+    const float newCRange = 0.55f * s.cRange + 0.05f;
+    if (differs (newCRange, cRange, positionEpsilon))
+    {
+        cRange = newCRange;
+        rePairC = true;
+    }
+
+    cMotion = s.cMotion;
+    const float beatsPerSecond = static_cast<float> (s.bpm / 60.0);
+    cSpeedHz = s.cSync ? beatsPerSecond / std::max (s.cDivBeats, 0.25f)
+                       : std::pow (600.0f, s.cSpeed) * 0.02f;
+    cDepth = 1.6f * s.cDepth;
+    cRetrig = s.cRetrig;
+    cAngle = s.cAngle;
+    cLevel = s.cLevel;
+
+    strike = s.strike;
+    strikePos = s.strikePos;
+    hammer = s.hammer;
+    strikeTarget = s.strikeTarget;
+    pullDepth = 2.3f * s.pullDepth + 0.3f;
+    pullTime = std::pow (200.0f, s.pullTime) * 0.01f;
+    pullAuto = s.pullAuto < 0.01f ? 0.0f : expMap (0.03f, 2.0f / 0.03f, s.pullAuto);
+    pullRing = std::pow (80.0f, s.pullRing) * 0.1f;
+
+    cutoffHz = std::pow (150.0f, s.cutoff) * 120.0f;
+    svfK = 2.0f - 1.9f * s.res;
+    res = s.res;
+    combFeedback = 0.6f * s.res + 0.35f;
+    combNorm = std::sqrt (1.0f - combFeedback * combFeedback);
+    driveTrim = std::pow (svfK / 2.0f, 0.06f);
+    envOctaves = s.envInvert ? -(6.0f * s.envAmt) : 6.0f * s.envAmt;
+    envDecay = std::pow (60.0f, s.envDecay) * 0.05f;
+    driveGain = 8.0f * s.drive * s.drive + 1.0f;
+    driveMakeup = 1.0f / std::pow (driveGain, 0.62f);
+    hold = s.hold;
+    driftCents = 25.0f * s.drift * s.drift;
+    widthOffset = 0.5f * s.width;
+
+    const float attackTime = expMap (0.002f, 2.0f / 0.002f, s.attack);
+    attackCoef = 1.0f - std::exp (-1.0f / (attackTime * sr));
+    releaseTime = std::pow (250.0f, s.release) * 0.02f;
+    releaseCoef = std::exp (-6.9f / (releaseTime * sr));
+    decayCoef = std::exp (-3.0f / (std::pow (2000.0f, s.ampDecay) * 0.005f * sr));
+    sustain = s.ampSustain;
+    fAttack = s.fAttack < 0.005f ? 0.0f : std::pow (5000.0f, s.fAttack) * 0.001f;
+    fSustain = s.fSustain;
+    fRelease = std::pow (250.0f, s.fRelease) * 0.02f;
+    filterType = s.filterType;
+
+    for (int n = 0; n < 2; ++n)
+    {
+        const LfoSettings& in = s.lfo[n];
+        LfoState& out = lfo[n];
+        out.shape = in.shape;
+        out.dest = in.dest;
+        out.rateHz = in.sync ? beatsPerSecond / std::max (in.divBeats, 0.0625f)
+                             : std::pow (1000.0f, in.rate) * 0.02f;
+        out.fade = in.fade < 0.01f ? 0.0f : std::pow (200.0f, in.fade) * 0.05f;
+        out.amount = 2.0f * in.amount - 1.0f;
+    }
+
+    modDest = s.modDest;
+    modAmt = 2.0f * s.modAmt - 1.0f;
+    modAttack = std::pow (2000.0f, s.modAttack) * 0.005f;
+    modDecay = std::pow (500.0f, s.modDecay) * 0.02f;
+    modSustain = s.modSustain;
+    modRelease = std::pow (500.0f, s.modRelease) * 0.02f;
+}
+
+void Engine::panic() noexcept
+{
+    for (auto& voice : voices)
+        voice = Voice {};
+
+    a.clearMotion();
+    b.clearMotion();
+    c.clearMotion();
+
+    cPhase = 0.0;
+    modLevel = 0.0f;
+    modStage = 3;
+    keysHeld = false;
+    lfo[0].phase = 0.0f;
+    lfo[1].phase = 0.0f;
+    dcL[0] = dcL[1] = 0.0f;
+    dcR[0] = dcR[1] = 0.0f;
+}
+
+int Engine::press (Body& body, float amount, float share) noexcept
+{
+    if (amount * 0.3f <= 0.0f)
+        return 0;
+
+    const float cx = c.x, cy = c.y, r = c.radius;
+    const bool bar = c.isString();
+    int touched = 0;
+
+    for (int i = 0; i < Body::numNodes; ++i)
+    {
+        const float offset = std::clamp (body.disp[i], -3.0f, 3.0f) * 0.3f;
+        const float px = body.nodeX[i] + offset * body.normX[i];
+        const float py = body.nodeY[i] + offset * body.normY[i];
+
+        float ux, uy, depth;
+        int k;
+
+        if (bar)
+        {
+            const float w = std::clamp (px, cx - r, cx + r);
+            const float dx = px - w, dy = py - cy;
+            const float d = std::sqrt (dx * dx + dy * dy);
+            depth = 0.05f - d;
+            if (depth <= 0.0f)
+                continue;
+
+            if (d > 0.000001f)
+            {
+                ux = dx / d;
+                uy = dy / d;
+            }
+            else
+            {
+                ux = 0.0f;
+                uy = body.normY[i] >= 0.0f ? 1.0f : -1.0f;
+            }
+
+            // The bar's pinned ends never take the reaction.
+            k = static_cast<int> (std::clamp ((w - (cx - r)) / (2.0f * r) * 127.0f + 0.5f, 1.0f, 126.0f));
+        }
+        else
+        {
+            const float dx = px - cx, dy = py - cy;
+            const float d = std::sqrt (dx * dx + dy * dy);
+            depth = r - d;
+            if (depth <= 0.0f)
+                continue;
+
+            if (d > 0.000001f)
+            {
+                ux = dx / d;
+                uy = dy / d;
+            }
+            else
+            {
+                ux = body.normX[i];
+                uy = body.normY[i];
+            }
+
+            // The C node facing the pressed node.
+            float phi = std::atan2 (uy, ux) + pi / 2.0f;
+            if (phi < 0.0f)
+                phi += twoPi;
+            k = static_cast<int> (phi / twoPi * 128.0f + 0.5f) % Body::numNodes;
+        }
+
+        const float force = std::min (0.6f, depth) * amount;
+        body.vel[i] += (body.normX[i] * ux + body.normY[i] * uy) * force / body.mass;
+        c.vel[k] -= (c.normX[k] * ux + c.normY[k] * uy) * force * share / c.mass;
+        ++touched;
+    }
+
+    return touched;
+}
+
+} // namespace Dorrik

@@ -1,0 +1,124 @@
+#include "engine/Pairs.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Dorrik
+{
+
+namespace
+{
+constexpr int N = Body::numNodes;
+}
+
+int buildPairs (const Body& first, const Body& second, float range, Pairs& out) noexcept
+{
+    std::fill (out.sumA, out.sumA + N, 0.0f);
+    std::fill (out.sumB, out.sumB + N, 0.0f);
+
+    const float reach = 1.01f * first.radius + 1.01f * second.radius + range;
+    if (std::fabs (first.x - second.x) > reach || std::fabs (first.y - second.y) > reach)
+    {
+        out.count = 0;
+        return 0;
+    }
+
+    const float range2 = range * range;
+    int n = 0;
+    float d2[N];
+
+    for (int i = 0; i < N && n < Pairs::maxPairs; ++i)
+    {
+        const float ax = first.nodeX[i], ay = first.nodeY[i];
+
+        // Squared distances of the whole row first: this part vectorises.
+        for (int j = 0; j < N; ++j)
+        {
+            const float dx = second.nodeX[j] - ax, dy = second.nodeY[j] - ay;
+            d2[j] = dx * dx + dy * dy;
+        }
+
+        for (int j = 0; j < N; ++j)
+        {
+            if (! (d2[j] < range2))
+                continue;
+            if (n == Pairs::maxPairs)
+                break;
+
+            const float dx = second.nodeX[j] - ax, dy = second.nodeY[j] - ay;
+            const float d = std::sqrt (d2[j]);
+            float ux = first.normX[i], uy = first.normY[i];
+            if (d >= 0.0001f)
+            {
+                ux = dx / d;
+                uy = dy / d;
+            }
+
+            const float closeness = 1.0f - d / range;
+            const float raw = closeness * closeness;
+            out.i[n] = i;
+            out.j[n] = j;
+            out.w[n] = raw;
+            out.dist[n] = d;
+            out.projA[n] = first.normX[i] * ux + first.normY[i] * uy;
+            out.projB[n] = ux * second.normX[j] + uy * second.normY[j];
+            out.sumA[i] += raw;
+            out.sumB[j] += raw;
+            ++n;
+        }
+    }
+
+    for (int k = 0; k < n; ++k)
+        out.w[k] = out.w[k] / std::max ({ 1.0f, out.sumA[out.i[k]], out.sumB[out.j[k]] });
+
+    out.count = n;
+    return n;
+}
+
+void bondForces (const Pairs& pairs, Body& first, Body& second, float strength) noexcept
+{
+    if (strength <= 0.0f || pairs.count <= 0)
+        return;
+
+    const float k = std::min (first.mass, second.mass) * 0.25f * strength * strength;
+    const float mp = first.mass, mq = second.mass;
+
+    for (int n = 0; n < pairs.count; ++n)
+    {
+        const int i = pairs.i[n], j = pairs.j[n];
+        const float pa = pairs.projA[n], pb = pairs.projB[n];
+        const float g = second.disp[j] * pb - first.disp[i] * pa;
+        const float f = pairs.w[n] * k * g;
+        first.vel[i] += pa * f / mp;
+        second.vel[j] -= pb * f / mq;
+    }
+}
+
+int collideForces (const Pairs& pairs, Body& first, Body& second, float strength) noexcept
+{
+    if (strength <= 0.0f || pairs.count <= 0)
+        return 0;
+
+    const float k = std::min (first.mass, second.mass) * 0.25f * strength * strength;
+    const float mp = first.mass, mq = second.mass;
+    int hits = 0;
+
+    for (int n = 0; n < pairs.count; ++n)
+    {
+        const int i = pairs.i[n], j = pairs.j[n];
+        const float pa = pairs.projA[n], pb = pairs.projB[n];
+        const float g = second.disp[j] * pb - first.disp[i] * pa;
+        const float gap = g * 0.3f + pairs.dist[n];
+        if (gap >= 0.012f)
+            continue;
+
+        const float f = (0.012f - gap) * (-2.0f * k * pairs.w[n]) / 0.3f;
+        first.vel[i] += pa * f / mp;
+        second.vel[j] -= pb * f / mq;
+        ++hits;
+    }
+
+    return hits;
+}
+
+} // namespace Dorrik

@@ -1,0 +1,36 @@
+#pragma once
+
+// Contact pairs: the nearby node pairs of two bodies, built from their rest
+// geometry, with the weights and projections the contact forces use.
+
+#include "engine/Body.h"
+
+namespace Dorrik
+{
+
+struct Pairs
+{
+    static constexpr int maxPairs = 4096;
+
+    int count = 0;
+    int i[maxPairs];
+    int j[maxPairs];
+    float w[maxPairs];
+    float dist[maxPairs];
+    float projA[maxPairs];
+    float projB[maxPairs];
+    float sumA[Body::numNodes] {};
+    float sumB[Body::numNodes] {};
+};
+
+// Rebuilds out from the pairs of first and second nodes closer than range;
+// returns the pair count.
+int buildPairs (const Body& first, const Body& second, float range, Pairs& out) noexcept;
+
+// Ties each pair's nodes together along the line that joins them.
+void bondForces (const Pairs& pairs, Body& first, Body& second, float strength) noexcept;
+
+// Pushes apart the pairs that come within 0.012 u; returns how many did.
+int collideForces (const Pairs& pairs, Body& first, Body& second, float strength) noexcept;
+
+} // namespace Dorrik
