@@ -27,21 +27,6 @@ bool DorrikProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
     return out == juce::AudioChannelSet::stereo() || out == juce::AudioChannelSet::mono();
 }
 
-void DorrikProcessor::prepareToPlay (double newSampleRate, int maximumBlockSize)
-{
-    sampleRate = newSampleRate;
-    readSettings();
-    scratch.assign ((size_t) juce::jmax (1, maximumBlockSize), 0.0f);
-}
-
-void DorrikProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
-{
-    juce::ScopedNoDenormals noDenormals;
-    keyboardState.processNextMidiBuffer (midi, 0, buffer.getNumSamples(), true);
-    readSettings();
-    buffer.clear();
-}
-
 juce::AudioProcessorEditor* DorrikProcessor::createEditor()
 {
     return new juce::GenericAudioProcessorEditor (*this);

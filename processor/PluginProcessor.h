@@ -113,6 +113,18 @@ private:
     };
 
     void bindSettings();
+
+    // Block processing
+    void answerRequests();
+    void renderEvents (const juce::MidiBuffer& midi, float* left, float* right, int from, int to, int blockLength);
+    void handleMessage (const juce::uint8* data, int numBytes);
+    void noteOn (int key, float velocity, int transpose);
+    void noteOff (int key);
+    void releaseNote (int sounding);
+    void sustainPedal (int value);
+    void allNotesOff();
+    void allSoundOff();
+    void unmapAllKeys();
     std::atomic<float>* param (const char* id) const { return paramValues.at (id); }
 
     // Looked up once so that the audio thread builds no strings.

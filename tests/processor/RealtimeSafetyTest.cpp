@@ -1,0 +1,69 @@
+#include "AllocationCounter.h"
+#include "ProcessorFixture.h"
+
+#include <gtest/gtest.h>
+
+// processBlock must not touch the heap: dense MIDI, the pedal, every strike
+// type and all three requests, after prepareToPlay.
+TEST (RealtimeSafety, ProcessBlockAllocatesNothing)
+{
+    if (! AllocationCounter::available())
+        GTEST_SKIP() << "allocation counting is not available in this build";
+
+    for (int channels : { 2, 1 })
+    {
+        ProcessorFixture f (48000.0, 256, channels);
+        juce::AudioBuffer<float> buffer (channels, 256);
+        juce::MidiBuffer midi;
+        midi.ensureSize (4096);
+        juce::Random random (7);
+
+        long allocations = 0;
+        for (int block = 0; block < 400; ++block)
+        {
+            f.setParam ("hammer", (float) ((block / 25) % 4));
+            f.setParam ("strikeTarget", (float) ((block / 7) % 3));
+            f.setParam ("filterType", (float) ((block / 40) % 6));
+            f.setParam ("cContact", (float) ((block / 50) % 4));
+            f.setParam ("transpose", (float) ((block / 60) % 3 - 1));
+
+            midi.clear();
+            for (int e = 0; e < 8; ++e)
+            {
+                const int at = random.nextInt (256);
+                const int note = 36 + random.nextInt (48);
+                switch (random.nextInt (6))
+                {
+                    case 0: case 1: midi.addEvent (juce::MidiMessage::noteOn (1 + random.nextInt (16), note, (juce::uint8) random.nextInt (128)), at); break;
+                    case 2: case 3: midi.addEvent (juce::MidiMessage::noteOff (1, note), at); break;
+                    case 4: midi.addEvent (juce::MidiMessage::controllerEvent (1, 64, random.nextInt (128)), at); break;
+                    default: midi.addEvent (juce::MidiMessage::controllerEvent (1, random.nextBool() ? 120 : 123, 0), at); break;
+                }
+            }
+            if (block % 9 == 0) ++f->strikeRequests;
+            if (block % 31 == 0) ++f->patchChanges;
+            if (block % 47 == 0) ++f->panicRequests;
+            f->bend.active = (block % 20) < 10;
+            f->bend.point = block % 128;
+            f->bend.amount = 1.5f;
+
+            AllocationCounter::start();
+            f->processBlock (buffer, midi);
+            allocations += AllocationCounter::stop();
+        }
+        EXPECT_EQ (allocations, 0) << channels << " channel(s)";
+    }
+}
+
+TEST (RealtimeSafety, CounterNoticesAnAllocation)
+{
+    if (! AllocationCounter::available())
+        GTEST_SKIP();
+    // Through a volatile pointer so that the compiler cannot elide the pair.
+    static std::vector<int>* volatile sink = nullptr;
+    AllocationCounter::start();
+    sink = new std::vector<int> (100);
+    const long n = AllocationCounter::stop();
+    delete sink;
+    EXPECT_GE (n, 2);
+}
