@@ -1,22 +1,8 @@
 #pragma once
 
-// Placeholder effect records until the effects chain lands.
+// The effect units that finish each block after the engine.
 
-namespace Dorrik
-{
-
-struct Chorus { double sampleRate = 48000.0; };
-struct Delay { double sampleRate = 48000.0; };
-struct Reverb { double sampleRate = 48000.0; };
-
-struct Limiter
-{
-    int lookAhead = 72;
-    int writeIndex = 0;
-    float gain = 1.0f;
-    float attack = 0.1f;
-    float release = 0.999f;
-    float blockMin = 1.0f;
-};
-
-} // namespace Dorrik
+#include "processor/Chorus.h"
+#include "processor/Delay.h"
+#include "processor/Limiter.h"
+#include "processor/Reverb.h"

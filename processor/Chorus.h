@@ -1,0 +1,81 @@
+#pragma once
+
+#include "processor/EffectsMath.h"
+
+#include <cmath>
+#include <vector>
+
+namespace Dorrik
+{
+
+// Stereo chorus: four modulated taps, two per channel, crossed into mid and side.
+struct Chorus
+{
+    double sampleRate = 48000.0;
+    std::vector<float> bufL;
+    int writeL = 0;
+    std::vector<float> bufR;
+    int writeR = 0;
+    float phase = 0.0f;
+
+    void prepare (double sr);
+    void clear();
+
+    void process (float* left, float* right, int n, float rate, float depthAmount, float spread, float mix) noexcept
+    {
+        const float inc = (float) (std::pow (100.0, (double) rate) * 0.05 / sampleRate);
+        const float base = (float) (0.009 * sampleRate);
+        const float base2 = 1.31f * base;
+        const float depth = (float) (0.0055 * sampleRate) * depthAmount;
+        const float dry = std::cos (mix * 1.57079633f);
+        const float wet = std::sin (mix * 1.57079633f) * 1.25f;
+
+        // The tap offsets 3.14159, 1.5708 and 4.7124 rad, in cycles.
+        constexpr float o1 = 3.14159f / 6.28318531f;
+        constexpr float o2 = 1.5708f / 6.28318531f;
+        constexpr float o3 = 4.7124f / 6.28318531f;
+
+        float* bl = bufL.data();
+        float* br = bufR.data();
+        const int sizeL = (int) bufL.size();
+        const int sizeR = (int) bufR.size();
+
+        for (int i = 0; i < n; ++i)
+        {
+            const float inL = left[i];
+            const float inR = right[i];
+            bl[writeL] = inL;
+            if (++writeL >= sizeL)
+                writeL = 0;
+            br[writeR] = inR;
+            if (++writeR >= sizeR)
+                writeR = 0;
+
+            const float m0 = 0.5f * sinCycles (phase) + 0.5f;
+            const float m1 = 0.5f * sinCycles (phase + o1) + 0.5f;
+            const float m2 = 0.5f * sinCycles (phase + o2) + 0.5f;
+            const float m3 = 0.5f * sinCycles (phase + o3) + 0.5f;
+
+            const float wl = (float) writeL;
+            const float wr = (float) writeR;
+            const float t1 = interpolatedRead (bl, sizeL, wl - (base + depth * m0));
+            const float t2 = interpolatedRead (br, sizeR, wr - (base2 + depth * m1));
+            const float t3 = interpolatedRead (br, sizeR, wr - (base + depth * m2));
+            const float t4 = interpolatedRead (bl, sizeL, wl - (base2 + depth * m3));
+
+            const float a = (t1 + t2) * 0.5f;
+            const float b = (t3 + t4) * 0.5f;
+            const float mid = (a + b) * 0.5f;
+            const float side = (a - b) * 0.5f * spread;
+
+            left[i] = inL * dry + (mid + side) * wet;
+            right[i] = inR * dry + (mid - side) * wet;
+
+            phase += inc;
+            if (phase >= 1.0f)
+                phase -= 1.0f;
+        }
+    }
+};
+
+} // namespace Dorrik
