@@ -171,6 +171,7 @@ private:
 
     // Per-voice drift, pitch and filter envelope at the end of every step.
     void updateVoicesAtStep();
+    float stepDt = 0.0f;  // length of the step in progress; render sets it before step() for the voice update
 };
 
 } // namespace Dorrik
