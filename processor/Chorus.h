@@ -2,6 +2,7 @@
 
 #include "processor/EffectsMath.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -40,42 +41,60 @@ struct Chorus
         const int sizeL = (int) bufL.size();
         const int sizeR = (int) bufR.size();
 
-        for (int i = 0; i < n; ++i)
+        for (int done = 0; done < n; done += chunk)
         {
-            const float inL = left[i];
-            const float inR = right[i];
-            bl[writeL] = inL;
-            if (++writeL >= sizeL)
-                writeL = 0;
-            br[writeR] = inR;
-            if (++writeR >= sizeR)
-                writeR = 0;
+            const int count = std::min (chunk, n - done);
 
-            const float m0 = 0.5f * sinCycles (phase) + 0.5f;
-            const float m1 = 0.5f * sinCycles (phase + o1) + 0.5f;
-            const float m2 = 0.5f * sinCycles (phase + o2) + 0.5f;
-            const float m3 = 0.5f * sinCycles (phase + o3) + 0.5f;
+            // The four tap modulations for the chunk, computed apart from the taps
+            // so that the sines vectorise.
+            float ph[chunk], m0[chunk], m1[chunk], m2[chunk], m3[chunk];
+            for (int j = 0; j < count; ++j)
+            {
+                ph[j] = phase;
+                phase += inc;
+                if (phase >= 1.0f)
+                    phase -= 1.0f;
+            }
+            for (int j = 0; j < count; ++j)
+            {
+                m0[j] = 0.5f * sinCycles (ph[j]) + 0.5f;
+                m1[j] = 0.5f * sinCycles (ph[j] + o1) + 0.5f;
+                m2[j] = 0.5f * sinCycles (ph[j] + o2) + 0.5f;
+                m3[j] = 0.5f * sinCycles (ph[j] + o3) + 0.5f;
+            }
 
-            const float wl = (float) writeL;
-            const float wr = (float) writeR;
-            const float t1 = interpolatedRead (bl, sizeL, wl - (base + depth * m0));
-            const float t2 = interpolatedRead (br, sizeR, wr - (base2 + depth * m1));
-            const float t3 = interpolatedRead (br, sizeR, wr - (base + depth * m2));
-            const float t4 = interpolatedRead (bl, sizeL, wl - (base2 + depth * m3));
+            for (int j = 0; j < count; ++j)
+            {
+                const int i = done + j;
+                const float inL = left[i];
+                const float inR = right[i];
+                bl[writeL] = inL;
+                if (++writeL >= sizeL)
+                    writeL = 0;
+                br[writeR] = inR;
+                if (++writeR >= sizeR)
+                    writeR = 0;
 
-            const float a = (t1 + t2) * 0.5f;
-            const float b = (t3 + t4) * 0.5f;
-            const float mid = (a + b) * 0.5f;
-            const float side = (a - b) * 0.5f * spread;
+                const float wl = (float) writeL;
+                const float wr = (float) writeR;
+                const float t1 = interpolatedRead (bl, sizeL, wl - (base + depth * m0[j]));
+                const float t2 = interpolatedRead (br, sizeR, wr - (base2 + depth * m1[j]));
+                const float t3 = interpolatedRead (br, sizeR, wr - (base + depth * m2[j]));
+                const float t4 = interpolatedRead (bl, sizeL, wl - (base2 + depth * m3[j]));
 
-            left[i] = inL * dry + (mid + side) * wet;
-            right[i] = inR * dry + (mid - side) * wet;
+                const float a = (t1 + t2) * 0.5f;
+                const float b = (t3 + t4) * 0.5f;
+                const float mid = (a + b) * 0.5f;
+                const float side = (a - b) * 0.5f * spread;
 
-            phase += inc;
-            if (phase >= 1.0f)
-                phase -= 1.0f;
+                left[i] = inL * dry + (mid + side) * wet;
+                right[i] = inR * dry + (mid - side) * wet;
+            }
         }
     }
+
+private:
+    static constexpr int chunk = 32;
 };
 
 } // namespace Dorrik

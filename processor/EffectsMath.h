@@ -1,5 +1,8 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
+
 namespace Dorrik
 {
 
@@ -31,10 +34,12 @@ inline float interpolatedRead (const float* buf, int size, float pos) noexcept
 // that the reverb's eight modulation sines vectorise.
 inline float sinCycles (float x) noexcept
 {
-    float r = x - (float) (int) (x + 0.5f);
-    r = r > 0.25f ? 0.5f - r : (r < -0.25f ? -0.5f - r : r);
+    // r in [-0.5, 0.5] cycles, folded into [-0.25, 0.25] by sin (pi - a) = sin (a)
+    const float r = x - (float) (int) (x + 0.5f);
+    const float a = std::fabs (r);
+    const float folded = std::copysign (std::min (a, 0.5f - a), r);
 
-    const float y = r * 6.28318531f;
+    const float y = folded * 6.28318531f;
     const float y2 = y * y;
     return y * (1.0f + y2 * (-1.66666667e-1f + y2 * (8.33333333e-3f + y2 * (-1.98412698e-4f
                  + y2 * (2.75573192e-6f + y2 * -2.50521084e-8f)))));

@@ -2,6 +2,7 @@
 
 #include "processor/EffectsMath.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
@@ -34,9 +35,6 @@ struct Reverb
     {
         static constexpr double rates[8] { 0.37, 0.4181, 0.4662, 0.5143, 0.5624, 0.6105, 0.6586, 0.7067 };
         static constexpr float feed[8] { 1.0f, -1.0f, 1.0f, -1.0f, 1.0f, 1.0f, -1.0f, -1.0f };
-        // The per-line offset of k radians, in cycles.
-        static constexpr float offset[8] { 0.0f, 0.159154943f, 0.318309886f, 0.477464829f,
-                                           0.636619772f, 0.795774715f, 0.954929659f, 1.1140846f };
         constexpr float norm = 0.353553385f;
 
         const double decay = std::pow (40.0, (double) roomSize) * 0.3;
@@ -57,75 +55,113 @@ struct Reverb
 
         float* pre = preBuf.data();
         const int preSize = (int) preBuf.size();
+        // Working copies in locals, which the buffer writes cannot alias.
         float* buf[8];
-        int size[8];
+        int size[8], pos[8];
+        float state[8];
         for (int k = 0; k < 8; ++k)
         {
             buf[k] = lines[k].buf.data();
             size[k] = (int) lines[k].buf.size();
+            pos[k] = lines[k].pos;
+            state[k] = damp[k];
         }
+        int write = preWrite;
 
-        for (int i = 0; i < n; ++i)
+        for (int done = 0; done < n; done += chunk)
         {
-            const float inL = left[i];
-            const float inR = right[i];
+            const int m = std::min (chunk, n - done);
+            float delays[8][chunk];
+            modulate (len, rate, m, delays);
 
-            pre[preWrite] = (inL + inR) * 0.5f;
-            if (++preWrite >= preSize)
-                preWrite = 0;
-            const float x = interpolatedRead (pre, preSize, (float) preWrite - pd);
+            for (int j = 0; j < m; ++j)
+            {
+                const int i = done + j;
+                const float inL = left[i];
+                const float inR = right[i];
 
-            float d[8];
-            for (int k = 0; k < 8; ++k)
-            {
-                d[k] = len[k] + 6.0f * sinCycles (modPhase[k] + offset[k]) + 8.0f;
-                modPhase[k] += rate[k];
-                modPhase[k] = modPhase[k] >= 1.0f ? modPhase[k] - 1.0f : modPhase[k];
-            }
+                pre[write] = (inL + inR) * 0.5f;
+                if (++write >= preSize)
+                    write = 0;
+                const float x = interpolatedRead (pre, preSize, (float) write - pd);
 
-            float y[8];
-            for (int k = 0; k < 8; ++k)
-            {
-                const float v = interpolatedRead (buf[k], size[k], (float) lines[k].pos - d[k]) * g[k];
-                damp[k] += (v - damp[k]) * dampMove;
-                y[k] = damp[k];
-            }
+                float y[8];
+                for (int k = 0; k < 8; ++k)
+                {
+                    const float v = interpolatedRead (buf[k], size[k], (float) pos[k] - delays[k][j]) * g[k];
+                    state[k] += (v - state[k]) * dampMove;
+                    y[k] = state[k];
+                }
 
-            // Fast Walsh-Hadamard transform: H y in natural order.
-            float z[8];
-            for (int k = 0; k < 8; k += 2)
-            {
-                z[k] = y[k] + y[k + 1];
-                z[k + 1] = y[k] - y[k + 1];
-            }
-            for (int k = 0; k < 8; k += 4)
-            {
-                const float a0 = z[k], a1 = z[k + 1], b0 = z[k + 2], b1 = z[k + 3];
-                z[k] = a0 + b0;
-                z[k + 1] = a1 + b1;
-                z[k + 2] = a0 - b0;
-                z[k + 3] = a1 - b1;
-            }
-            for (int k = 0; k < 4; ++k)
-            {
-                const float a = z[k], b = z[k + 4];
-                z[k] = a + b;
-                z[k + 4] = a - b;
-            }
+                // Fast Walsh-Hadamard transform: H y in natural order.
+                float z[8];
+                for (int k = 0; k < 8; k += 2)
+                {
+                    z[k] = y[k] + y[k + 1];
+                    z[k + 1] = y[k] - y[k + 1];
+                }
+                for (int k = 0; k < 8; k += 4)
+                {
+                    const float a0 = z[k], a1 = z[k + 1], b0 = z[k + 2], b1 = z[k + 3];
+                    z[k] = a0 + b0;
+                    z[k + 1] = a1 + b1;
+                    z[k + 2] = a0 - b0;
+                    z[k + 3] = a1 - b1;
+                }
+                for (int k = 0; k < 4; ++k)
+                {
+                    const float a = z[k], b = z[k + 4];
+                    z[k] = a + b;
+                    z[k + 4] = a - b;
+                }
 
-            for (int k = 0; k < 8; ++k)
-            {
-                auto& line = lines[k];
-                buf[k][line.pos] = z[k] * norm + feed[k] * x;
-                if (++line.pos >= size[k])
-                    line.pos = 0;
-            }
+                for (int k = 0; k < 8; ++k)
+                {
+                    buf[k][pos[k]] = z[k] * norm + feed[k] * x;
+                    if (++pos[k] >= size[k])
+                        pos[k] = 0;
+                }
 
-            const float outL = (y[0] + y[1] - y[2] + y[3] - y[4] + y[5] + y[6] - y[7]) * norm * wet;
-            const float outR = (y[0] - y[1] + y[2] + y[3] + y[4] - y[5] + y[6] - y[7]) * norm * wet;
-            left[i] = inL * dry + outL;
-            right[i] = inR * dry + outR;
+                const float outL = (y[0] + y[1] - y[2] + y[3] - y[4] + y[5] + y[6] - y[7]) * norm * wet;
+                const float outR = (y[0] - y[1] + y[2] + y[3] + y[4] - y[5] + y[6] - y[7]) * norm * wet;
+                left[i] = inL * dry + outL;
+                right[i] = inR * dry + outR;
+            }
         }
+
+        preWrite = write;
+        for (int k = 0; k < 8; ++k)
+        {
+            lines[k].pos = pos[k];
+            damp[k] = state[k];
+        }
+    }
+
+private:
+    static constexpr int chunk = 32;
+
+    // Line delays for the next m samples. The modulation sines are taken a chunk
+    // at a time so that they vectorise across samples.
+    void modulate (const float* len, const float* rate, int m, float (&delays)[8][chunk]) noexcept
+    {
+        // The per-line offset of k radians, in cycles.
+        static constexpr float offset[8] { 0.0f, 0.159154943f, 0.318309886f, 0.477464829f,
+                                           0.636619772f, 0.795774715f, 0.954929659f, 1.1140846f };
+        float phase[8], x[8][chunk];
+        std::copy (modPhase, modPhase + 8, phase);
+        for (int j = 0; j < m; ++j)
+        {
+            for (int k = 0; k < 8; ++k)
+            {
+                x[k][j] = phase[k] + offset[k];
+                const float next = phase[k] + rate[k];
+                phase[k] = next >= 1.0f ? next - 1.0f : next;
+            }
+        }
+        std::copy (phase, phase + 8, modPhase);
+        for (int k = 0; k < 8; ++k)
+            for (int j = 0; j < m; ++j)
+                delays[k][j] = len[k] + 6.0f * sinCycles (x[k][j]) + 8.0f;
     }
 };
 
