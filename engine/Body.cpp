@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace Dorrik
 {
@@ -33,19 +34,24 @@ inline float sumOfSquares (const float* v) noexcept
     return ((acc[0] + acc[4]) + (acc[1] + acc[5])) + ((acc[2] + acc[6]) + (acc[3] + acc[7]));
 }
 
-// NaNs are not seen here; the caller catches them through the sum of squares.
+// Compares the magnitudes' bit patterns, which order like the values (a NaN
+// above everything), so the loop vectorises without fast-math.
 inline float largestMagnitude (const float* v) noexcept
 {
-    float acc[8] {};
+    std::int32_t acc[8] {};
     for (int i = 0; i < N; i += 8)
         for (int k = 0; k < 8; ++k)
         {
-            const float a = std::fabs (v[i + k]);
-            acc[k] = acc[k] < a ? a : acc[k];
+            std::int32_t bits;
+            std::memcpy (&bits, v + i + k, sizeof (bits));
+            bits &= 0x7fffffff;
+            acc[k] = acc[k] < bits ? bits : acc[k];
         }
-    float p = 0.0f;
-    for (float a : acc)
-        p = p < a ? a : p;
+    std::int32_t top = 0;
+    for (std::int32_t a : acc)
+        top = top < a ? a : top;
+    float p;
+    std::memcpy (&p, &top, sizeof (p));
     return p;
 }
 } // namespace

@@ -24,19 +24,42 @@ int buildPairs (const Body& first, const Body& second, float range, Pairs& out) 
     }
 
     const float range2 = range * range;
+
+    // A first-body node outside the second body's bounding box, widened by
+    // the range and a margin far above rounding error, has no partner.
+    const float margin = std::fabs (range) + 0.0001f;
+    float minX = second.nodeX[0], maxX = minX, minY = second.nodeY[0], maxY = minY;
+    for (int j = 1; j < N; ++j)
+    {
+        minX = std::min (minX, second.nodeX[j]);
+        maxX = std::max (maxX, second.nodeX[j]);
+        minY = std::min (minY, second.nodeY[j]);
+        maxY = std::max (maxY, second.nodeY[j]);
+    }
+    minX -= margin;
+    maxX += margin;
+    minY -= margin;
+    maxY += margin;
+
     int n = 0;
     float d2[N];
 
     for (int i = 0; i < N && n < Pairs::maxPairs; ++i)
     {
         const float ax = first.nodeX[i], ay = first.nodeY[i];
+        if (ax < minX || ax > maxX || ay < minY || ay > maxY)
+            continue;
 
         // Squared distances of the whole row first: this part vectorises.
+        int inRange = 0;
         for (int j = 0; j < N; ++j)
         {
             const float dx = second.nodeX[j] - ax, dy = second.nodeY[j] - ay;
             d2[j] = dx * dx + dy * dy;
+            inRange += d2[j] < range2 ? 1 : 0;
         }
+        if (inRange == 0)
+            continue;
 
         for (int j = 0; j < N; ++j)
         {
@@ -83,14 +106,45 @@ void bondForces (const Pairs& pairs, Body& first, Body& second, float strength) 
     const float k = std::min (first.mass, second.mass) * 0.25f * strength * strength;
     const float mp = first.mass, mq = second.mass;
 
-    for (int n = 0; n < pairs.count; ++n)
+    // The increments depend only on disp, which the forces do not change, so
+    // they are computed a chunk at a time (this part vectorises, divisions
+    // included) and then added in pair order, as one pass would add them.
+    // Pairs come grouped by first-body node: its velocity stays in a register
+    // for the run of its pairs instead of waiting on its own store.
+    constexpr int chunk = 256;
+    float toFirst[chunk], toSecond[chunk];
+
+    for (int start = 0; start < pairs.count; start += chunk)
     {
-        const int i = pairs.i[n], j = pairs.j[n];
-        const float pa = pairs.projA[n], pb = pairs.projB[n];
-        const float g = second.disp[j] * pb - first.disp[i] * pa;
-        const float f = pairs.w[n] * k * g;
-        first.vel[i] += pa * f / mp;
-        second.vel[j] -= pb * f / mq;
+        const int n = std::min (chunk, pairs.count - start);
+        const int* pi = pairs.i + start;
+        const int* pj = pairs.j + start;
+        const float* pw = pairs.w + start;
+        const float* pa = pairs.projA + start;
+        const float* pb = pairs.projB + start;
+
+        for (int m = 0; m < n; ++m)
+        {
+            const float g = second.disp[pj[m]] * pb[m] - first.disp[pi[m]] * pa[m];
+            const float f = pw[m] * k * g;
+            toFirst[m] = pa[m] * f / mp;
+            toSecond[m] = pb[m] * f / mq;
+        }
+
+        int node = pi[0];
+        float v = first.vel[node];
+        for (int m = 0; m < n; ++m)
+        {
+            if (pi[m] != node)
+            {
+                first.vel[node] = v;
+                node = pi[m];
+                v = first.vel[node];
+            }
+            v += toFirst[m];
+            second.vel[pj[m]] -= toSecond[m];
+        }
+        first.vel[node] = v;
     }
 }
 

@@ -27,7 +27,8 @@ struct Pairs
 // returns the pair count.
 int buildPairs (const Body& first, const Body& second, float range, Pairs& out) noexcept;
 
-// Ties each pair's nodes together along the line that joins them.
+// Ties each pair's nodes together along the line that joins them; first and
+// second are two different bodies.
 void bondForces (const Pairs& pairs, Body& first, Body& second, float strength) noexcept;
 
 // Pushes apart the pairs that come within 0.012 u; returns how many did.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 using Dorrik::Body;
@@ -203,5 +204,41 @@ TEST (PairForces, CollideOnlyInsideTwelveThousandths)
         EXPECT_EQ (Dorrik::collideForces (*lone.pairs, lone.a, lone.b, 1.0f), c.hits);
         EXPECT_NEAR (lone.a.vel[127], c.velA, 1e-6f);
         EXPECT_NEAR (lone.b.vel[0], -c.velA, 1e-6f);
+    }
+}
+
+TEST (PairForces, BondOverACrowdedListFollowsThePairOrder)
+{
+    // Many pairs per node: every pair's share is added in list order, exactly
+    // as the law applied pair by pair.
+    auto pairs = std::make_unique<Pairs>();
+    Body a = makeBody (0, 0.0f, 0.0f, 0.9f);
+    Body b = makeBody (1, 0.2f, 0.1f, 0.8f);
+    ASSERT_GT (Dorrik::buildPairs (a, b, 0.35f, *pairs), 300);
+    a.mass = 1.7f;
+    b.mass = 0.6f;
+    for (int i = 0; i < N; ++i)
+    {
+        a.disp[i] = std::sin (0.37f * static_cast<float> (i));
+        b.disp[i] = std::cos (0.23f * static_cast<float> (i)) * 0.5f;
+        a.vel[i] = 0.01f * static_cast<float> (i % 5);
+    }
+
+    Body refA = a, refB = b;
+    const float k = 0.6f * 0.25f * 0.8f * 0.8f;
+    for (int n = 0; n < pairs->count; ++n)
+    {
+        const int i = pairs->i[n], j = pairs->j[n];
+        const float g = refB.disp[j] * pairs->projB[n] - refA.disp[i] * pairs->projA[n];
+        const float f = pairs->w[n] * k * g;
+        refA.vel[i] += pairs->projA[n] * f / 1.7f;
+        refB.vel[j] -= pairs->projB[n] * f / 0.6f;
+    }
+
+    Dorrik::bondForces (*pairs, a, b, 0.8f);
+    for (int i = 0; i < N; ++i)
+    {
+        ASSERT_EQ (a.vel[i], refA.vel[i]) << i;
+        ASSERT_EQ (b.vel[i], refB.vel[i]) << i;
     }
 }
