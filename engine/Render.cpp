@@ -3,17 +3,17 @@
 // passes the drive and the DC blocker.
 //
 // The samples between two steps form a run in which the bodies, the gains and
-// the filter type stay fixed, so each voice renders the whole run at once with
-// its state in registers, and the filter type and the optional reads of C and
-// the warp are chosen once per run. Adding the voices' runs in voice order
-// gives every sample the same sum, in the same order, as going sample by sample.
+// the filter type stay fixed. The active voices render a run four at a time,
+// one per lane of a Float4, with their state in registers; the filter type and
+// the optional reads of C and the warp are chosen once per run. Each lane does
+// exactly the arithmetic of the plain per-sample loop and the lanes are added
+// into the sum in voice order, so every sample comes out the same.
 
 #include "engine/Engine.h"
 #include "engine/VoiceFilters.h"
 
 #include <algorithm>
 #include <cmath>
-#include <type_traits>
 
 namespace Dorrik
 {
@@ -21,14 +21,15 @@ namespace Dorrik
 namespace
 {
     // Longest run rendered at once; bounds the stack buffers.
-    constexpr int runMax = 64;
+    constexpr int runMax = 128;
 
     // One body's shapes in scan order: for scan index k, the previous and the
-    // current value of node path[k] and of the next node along the path, so
-    // one read touches one 16-byte cell.
-    struct ScanCell
+    // current value of node path[k] and the differences to the next node along
+    // the path (the same subtraction the read would make), so one read
+    // touches one 16-byte cell.
+    struct alignas (16) ScanCell
     {
-        float prev0, prev1, cur0, cur1;
+        float prev, prevStep, cur, curStep;
     };
 
     struct ScanTable
@@ -41,44 +42,67 @@ namespace
             {
                 const int p = body.path[k];
                 const int q = body.path[k == Body::numNodes - 1 ? 0 : k + 1];
-                cells[k] = { body.prevShape[p], body.prevShape[q], body.shape[p], body.shape[q] };
+                cells[k] = { body.prevShape[p], body.prevShape[q] - body.prevShape[p],
+                             body.shape[p], body.shape[q] - body.shape[p] };
             }
         }
 
         // Linear along the path, then from the previous step's shape to the
-        // current one by t.
-        float read (float pos, float t) const noexcept
+        // current one by t; a position outside [0, 1) reads the first node.
+        Float4 read (Float4 pos, Float4 t) const noexcept
         {
-            float x = pos * 128.0f;
-            if (! (x >= 0.0f && x < 128.0f))
-                x = 0.0f;
-            const int k = (int) x;
-            const float f = x - (float) k;
-            const ScanCell& c = cells[k];
-            const float old = c.prev0 + f * (c.prev1 - c.prev0);
-            const float now = c.cur0 + f * (c.cur1 - c.cur0);
+            Float4 x = pos * Float4 (128.0f);
+            x = select ((x >= Float4 (0.0f)) & (x < Float4 (128.0f)), x, Float4 (0.0f));
+            const Int4 k = truncate (x);
+            const Float4 f = x - toFloat (k);
+            int index[4];
+            k.store (index);
+            const float* const rows[4] = { &cells[index[0]].prev, &cells[index[1]].prev,
+                                           &cells[index[2]].prev, &cells[index[3]].prev };
+            Float4 c[4];
+            loadTransposed (rows, c);
+            const Float4 old = c[0] + f * c[1];
+            const Float4 now = c[2] + f * c[3];
             return old + (now - old) * t;
         }
     };
 
-    inline float offsetPos (float pos, float offset) noexcept
+    inline Float4 offsetPos (Float4 pos, Float4 offset) noexcept
     {
-        const float p = pos + offset;
-        return p >= 1.0f ? p - 1.0f : p;
+        const Float4 p = pos + offset;
+        return select (p >= Float4 (1.0f), p - Float4 (1.0f), p);
     }
 
-    // floor for the warp's sums, which stay far inside the int range (a scan
-    // position plus a bounded shape value); std::floor may be a library call.
-    inline float floorSmall (float x) noexcept
+    inline Float4 floorOf (Float4 x) noexcept
     {
-        const float i = (float) (int) x;
-        return i > x ? i - 1.0f : i;
+        const Float4 i = toFloat (truncate (x));
+        return select (i > x, i - Float4 (1.0f), i);
     }
 
-    inline float advance (float pos, float inc) noexcept
+    // Past 1 a scan position loses its integer part.
+    inline Float4 advance (Float4 pos, Float4 inc) noexcept
     {
-        pos += inc;
-        return pos >= 1.0f ? pos - (float) (int) pos : pos;
+        const Float4 p = pos + inc;
+        return select (p >= Float4 (1.0f), p - toFloat (truncate (p)), p);
+    }
+
+    using Lanes = VoiceLanes<Float4>;
+
+    template <typename Field>
+    Mask4 laneFlags (const Lanes& lanes, Field flag) noexcept
+    {
+        int b = 0;
+        for (int j = 0; j < 4; ++j)
+            if (lanes.v[j] != nullptr && flag (*lanes.v[j]))
+                b |= 1 << j;
+        return maskFromBits (b);
+    }
+
+    inline float lane (Float4 x, int j) noexcept
+    {
+        float a[4];
+        x.store (a);
+        return a[j];
     }
 
     // What every voice of a run shares.
@@ -98,79 +122,141 @@ namespace
         float* sumR;
     };
 
-    // Renders one voice over a run into the sums; returns the index of the
-    // sample at which its envelope ended it, or the run's length.
-    template <bool ReadC, bool Warp, typename Filter>
-    int runVoice (Voice& v, Filter& filter, const Run& r) noexcept
+    template <int Type>
+    struct FilterOf
     {
-        float amp = v.amp;
-        int stage = v.ampStage;
-        const bool gate = v.gate;
-        const bool pulls = v.pullActive;
-        float scanA = v.scanA, scanB = v.scanB, scanC = v.scanC;
-        const float incA = v.incA, incB = v.incB, incC = v.incC;
-        const float velocityGain = v.velocity * 0.6f + 0.4f;
+        using type = SvfFilter<Float4, Type>;
+    };
+
+    template <>
+    struct FilterOf<filterVowel>
+    {
+        using type = VowelFilter<Float4>;
+    };
+
+    template <>
+    struct FilterOf<filterComb>
+    {
+        using type = CombFilter<Float4>;
+    };
+
+    template <int Type>
+    void loadFilter (SvfFilter<Float4, Type>& f, const Lanes& lanes, Engine& e) noexcept { f.load (lanes, e.svfK); }
+
+    void loadFilter (VowelFilter<Float4>& f, const Lanes& lanes, Engine& e) noexcept { f.load (lanes, e.vowelGain); }
+
+    void loadFilter (CombFilter<Float4>& f, const Lanes& lanes, Engine& e) noexcept
+    {
+        const Voice* const first = e.voices;
+        f.load (lanes, e.combBuffer.data(), e.combLength, [first] (const Voice& v) { return (int) (&v - first); },
+                e.combFeedback, e.combGain, e.combNorm);
+    }
+
+    // Renders up to four voices, one per lane, over a run into the sums, in
+    // lane order. endAt[lane] becomes the sample at which the amplitude
+    // envelope ended that lane's voice, or the run's length.
+    template <int Type, bool ReadC, bool Warp>
+    void runGroup (Engine& e, const Lanes& lanes, const Run& r, int* endAt) noexcept
+    {
+        typename FilterOf<Type>::type filter;
+        loadFilter (filter, lanes, e);
+
+        const float* const tRun = r.t;
+        const int count = r.count;
+        const Float4 kA = r.kA, kB = r.kB, kC = r.kC, kW = r.kW, width = r.width;
+        const ScanTable& tableA = *r.a;
+        const ScanTable& tableB = *r.b;
+        const ScanTable& tableC = *r.c;
+        const Float4 sustain = r.sustain, attackCoef = r.attackCoef;
+        const Float4 decayCoef = r.decayCoef, releaseCoef = r.releaseCoef;
+        const bool sustainEnds = r.sustain <= 0.0f;
+        float* const sumL = r.sumL;
+        float* const sumR = r.sumR;
+
+        Float4 amp = gatherField (lanes, [] (Voice& v) -> float& { return v.amp; });
+        Mask4 stage1 = laneFlags (lanes, [] (const Voice& v) { return v.ampStage == 1; });
+        const Mask4 gate = laneFlags (lanes, [] (const Voice& v) { return v.gate; });
+        // A held voice at sustain 0 ends when quiet, unless it pulls a body.
+        const Mask4 mayFade = sustainEnds ? andNot (gate, laneFlags (lanes, [] (const Voice& v) { return v.pullActive; }))
+                                          : maskFromBits (0);
+        Float4 scanA = gatherField (lanes, [] (Voice& v) -> float& { return v.scanA; });
+        Float4 scanB = gatherField (lanes, [] (Voice& v) -> float& { return v.scanB; });
+        Float4 scanC = gatherField (lanes, [] (Voice& v) -> float& { return v.scanC; });
+        const Float4 incA = gatherField (lanes, [] (Voice& v) -> float& { return v.incA; });
+        const Float4 incB = gatherField (lanes, [] (Voice& v) -> float& { return v.incB; });
+        const Float4 incC = gatherField (lanes, [] (Voice& v) -> float& { return v.incC; });
+        const Float4 velocityGain = gatherField (lanes, [] (Voice& v) -> float& { return v.velocity; })
+                                    * Float4 (0.6f) + Float4 (0.4f);
+
+        Lanes alive = lanes;
+        Mask4 aliveMask = laneFlags (lanes, [] (const Voice&) { return true; });
+        for (int j = 0; j < 4; ++j)
+            endAt[j] = count;
+
         int write = r.write;
-
-        int i = 0;
-        bool ended = false;
-        for (; i < r.count; ++i)
+        for (int i = 0; i < count; ++i)
         {
-            if (gate)
+            const Float4 decayed = sustain + (amp - sustain) * decayCoef;
+            Float4 attacked = amp + (Float4 (1.5f) - amp) * attackCoef;
+            const Float4 released = amp * releaseCoef;
+
+            // Aims at 1.5 so the attack reaches 1 in finite time.
+            const Mask4 reached = andNot (gate, stage1) & (attacked >= Float4 (1.0f));
+            attacked = select (reached, Float4 (1.0f), attacked);
+
+            const Mask4 ends = ((mayFade & stage1 & (decayed < Float4 (0.0001f)))
+                                | andNot (released < Float4 (0.0001f), gate))
+                               & aliveMask;
+            amp = select (gate, select (stage1, decayed, attacked), released);
+            stage1 = stage1 | reached;
+
+            if (const int endBits = bits (ends))
             {
-                if (stage == 1)
-                {
-                    amp = r.sustain + (amp - r.sustain) * r.decayCoef;
-                    if (r.sustain <= 0.0f && amp < 0.0001f && ! pulls)
+                // Rare: the lane's voice stops here, as it stood before this sample.
+                for (int j = 0; j < 4; ++j)
+                    if (endBits & (1 << j))
                     {
-                        ended = true;
-                        break;
+                        Voice& v = *alive.v[j];
+                        v.active = false;
+                        v.amp = 0.0f;
+                        v.scanA = lane (scanA, j);
+                        v.scanB = lane (scanB, j);
+                        v.scanC = lane (scanC, j);
+                        Lanes one;
+                        one.v[j] = &v;
+                        filter.store (one);
+                        if constexpr (Type == filterComb)
+                            filter.stopWriting (j);
+                        alive.v[j] = nullptr;
+                        endAt[j] = i;
                     }
-                }
-                else
-                {
-                    // Aims at 1.5 so the attack reaches 1 in finite time.
-                    amp += (1.5f - amp) * r.attackCoef;
-                    if (amp >= 1.0f)
-                    {
-                        amp = 1.0f;
-                        stage = 1;
-                    }
-                }
-            }
-            else
-            {
-                amp *= r.releaseCoef;
-                if (amp < 0.0001f)
-                {
-                    ended = true;
-                    break;
-                }
+                aliveMask = andNot (aliveMask, ends);
+                amp = select (ends, Float4 (0.0f), amp);
             }
 
-            const float t = r.t[i];
-            const float bL = r.b->read (scanB, t);
-            const float bR = r.b->read (offsetPos (scanB, r.width), t);
+            const Float4 t = tRun[i];
+            const Float4 bL = tableB.read (scanB, t);
+            const Float4 bR = tableB.read (offsetPos (scanB, width), t);
 
-            float a0 = scanA;
+            Float4 a0 = scanA;
             if constexpr (Warp)
             {
-                const float w = scanA + r.kW * bL;
-                a0 = w - floorSmall (w);
+                const Float4 w = scanA + kW * bL;
+                a0 = w - floorOf (w);
             }
-            const float aL = r.a->read (a0, t);
-            const float aR = r.a->read (offsetPos (a0, r.width), t);
+            const Float4 aL = tableA.read (a0, t);
+            const Float4 aR = tableA.read (offsetPos (a0, width), t);
 
-            float xL = aL * r.kA + bL * r.kB;
-            float xR = aR * r.kA + bR * r.kB;
+            Float4 xL = aL * kA + bL * kB;
+            Float4 xR = aR * kA + bR * kB;
             if constexpr (ReadC)
             {
-                xL = xL + r.c->read (scanC, t) * r.kC;
-                xR = xR + r.c->read (offsetPos (scanC, r.width), t) * r.kC;
+                xL = xL + tableC.read (scanC, t) * kC;
+                xR = xR + tableC.read (offsetPos (scanC, width), t) * kC;
             }
 
-            float yL, yR;
-            if constexpr (std::is_same_v<Filter, CombFilter>)
+            Float4 yL, yR;
+            if constexpr (Type == filterComb)
             {
                 filter.process (xL, xR, yL, yR, write);
                 if (++write >= r.combLength)
@@ -183,72 +269,75 @@ namespace
             scanB = advance (scanB, incB);
             scanC = advance (scanC, incC);
 
-            const float g = velocityGain * amp;
-            r.sumL[i] += g * yL;
-            r.sumR[i] += g * yR;
+            // Summed lane by lane, so the voices add in their own order; a
+            // silent lane adds +0, which changes no sum.
+            const Float4 g = velocityGain * amp;
+            float cL[4], cR[4];
+            select (aliveMask, g * yL, Float4 (0.0f)).store (cL);
+            select (aliveMask, g * yR, Float4 (0.0f)).store (cR);
+            sumL[i] = sumL[i] + cL[0] + cL[1] + cL[2] + cL[3];
+            sumR[i] = sumR[i] + cR[0] + cR[1] + cR[2] + cR[3];
         }
 
-        v.ampStage = stage;
-        v.scanA = scanA;
-        v.scanB = scanB;
-        v.scanC = scanC;
-        filter.store (v);
-        if (ended)
+        scatterField (alive, amp, [] (Voice& v) -> float& { return v.amp; });
+        scatterField (alive, scanA, [] (Voice& v) -> float& { return v.scanA; });
+        scatterField (alive, scanB, [] (Voice& v) -> float& { return v.scanB; });
+        scatterField (alive, scanC, [] (Voice& v) -> float& { return v.scanC; });
+        const int stageBits = bits (stage1);
+        for (int j = 0; j < 4; ++j)
+            if (alive.v[j] != nullptr && (stageBits & (1 << j)))
+                alive.v[j]->ampStage = 1;
+        filter.store (alive);
+    }
+
+    // The active voices in order, four to a group; endAt[v] is where voice v
+    // stopped sounding within the run (-1 when it was silent from the start).
+    template <int Type, bool ReadC, bool Warp>
+    void runVoices (Engine& e, const Run& r, int* endAt) noexcept
+    {
+        Lanes group;
+        int number[4] {};
+        int filled = 0;
+        const auto flush = [&]
         {
-            v.active = false;
-            v.amp = 0.0f;
+            int ends[4];
+            runGroup<Type, ReadC, Warp> (e, group, r, ends);
+            for (int j = 0; j < filled; ++j)
+                endAt[number[j]] = ends[j];
+            group = Lanes {};
+            filled = 0;
+        };
+
+        for (int v = 0; v < Engine::numVoices; ++v)
+        {
+            endAt[v] = -1;
+            if (! e.voices[v].active)
+                continue;
+            group.v[filled] = &e.voices[v];
+            number[filled] = v;
+            if (++filled == 4)
+                flush();
         }
-        else
-            v.amp = amp;
-        return i;
+        if (filled > 0)
+            flush();
     }
 
     template <int Type>
-    void loadFilter (SvfFilter<Type>& f, const Voice& v, Engine& e, int) noexcept { f.load (v, e.svfK); }
-
-    void loadFilter (VowelFilter& f, const Voice& v, Engine& e, int) noexcept { f.load (v, e.vowelGain); }
-
-    void loadFilter (CombFilter& f, const Voice& v, Engine& e, int index) noexcept
-    {
-        float* lines = e.combBuffer.data() + (size_t) (2 * index) * (size_t) e.combLength;
-        f.load (v, lines, lines + e.combLength, e.combLength, e.combFeedback, e.combGain, e.combNorm);
-    }
-
-    // Runs every active voice in order; endAt[v] is where voice v stopped
-    // sounding within the run (-1 when it was silent from the start).
-    template <typename Filter, bool ReadC, bool Warp>
-    void runVoices (Engine& e, const Run& r, int* endAt) noexcept
-    {
-        for (int v = 0; v < Engine::numVoices; ++v)
-        {
-            Voice& voice = e.voices[v];
-            if (! voice.active)
-            {
-                endAt[v] = -1;
-                continue;
-            }
-            Filter filter;
-            loadFilter (filter, voice, e, v);
-            endAt[v] = runVoice<ReadC, Warp> (voice, filter, r);
-        }
-    }
-
-    template <typename Filter>
     void runVoicesOfType (Engine& e, const Run& r, int* endAt) noexcept
     {
         if (r.kC > 0.0f)
         {
             if (r.kW > 0.0f)
-                runVoices<Filter, true, true> (e, r, endAt);
+                runVoices<Type, true, true> (e, r, endAt);
             else
-                runVoices<Filter, true, false> (e, r, endAt);
+                runVoices<Type, true, false> (e, r, endAt);
         }
         else
         {
             if (r.kW > 0.0f)
-                runVoices<Filter, false, true> (e, r, endAt);
+                runVoices<Type, false, true> (e, r, endAt);
             else
-                runVoices<Filter, false, false> (e, r, endAt);
+                runVoices<Type, false, false> (e, r, endAt);
         }
     }
 
@@ -341,12 +430,12 @@ void Engine::render (float* left, float* right, int n)
 
             switch (filterType)
             {
-                case filterBP: runVoicesOfType<SvfFilter<filterBP>> (*this, run, endAt); break;
-                case filterHP: runVoicesOfType<SvfFilter<filterHP>> (*this, run, endAt); break;
-                case filterNotch: runVoicesOfType<SvfFilter<filterNotch>> (*this, run, endAt); break;
-                case filterVowel: runVoicesOfType<VowelFilter> (*this, run, endAt); break;
-                case filterComb: runVoicesOfType<CombFilter> (*this, run, endAt); break;
-                default: runVoicesOfType<SvfFilter<filterLP>> (*this, run, endAt); break;
+                case filterBP: runVoicesOfType<filterBP> (*this, run, endAt); break;
+                case filterHP: runVoicesOfType<filterHP> (*this, run, endAt); break;
+                case filterNotch: runVoicesOfType<filterNotch> (*this, run, endAt); break;
+                case filterVowel: runVoicesOfType<filterVowel> (*this, run, endAt); break;
+                case filterComb: runVoicesOfType<filterComb> (*this, run, endAt); break;
+                default: runVoicesOfType<filterLP> (*this, run, endAt); break;
             }
         }
         else

@@ -1,12 +1,15 @@
 #pragma once
 
-// Per-sample voice filters. Each filter copies a voice's coefficients and state
-// into locals with load(), runs process() per sample and hands the state back
-// with store(), so a run of samples keeps everything in registers (the comb
-// lines and the output are floats too, and would otherwise alias the state).
+// Per-sample voice filters, for one voice (T = float) or four voices at once
+// (T = Float4, one voice per lane). A filter copies its voices' coefficients
+// and state into locals with load(), runs process() per sample and hands the
+// state back with store(), so a run of samples keeps everything in registers.
 // The voice loop picks the filter by type once per run, never per sample.
 
+#include "engine/Float4.h"
 #include "engine/Voice.h"
+
+#include <cstddef>
 
 namespace Dorrik
 {
@@ -21,52 +24,89 @@ enum FilterType
     filterComb = 5
 };
 
-// One channel of the topology-preserving state-variable filter.
-struct SvfOut
+// ---- Scalar counterparts of the Float4 operations, so one source serves both.
+
+inline float select (bool m, float a, float b) noexcept { return m ? a : b; }
+inline int truncate (float x) noexcept { return (int) x; }
+inline float toFloat (int i) noexcept { return (float) i; }
+inline void storeInts (int i, int* p) noexcept { p[0] = i; }
+inline void storeInts (Int4 i, int* p) noexcept { i.store (p); }
+
+// The voices a filter runs for, one per lane; a null lane runs on zeros and
+// is never stored back.
+template <typename T>
+struct VoiceLanes
 {
-    float band, low;
+    Voice* v[lanesOf<T>] {};
 };
 
-inline SvfOut svfTick (float x, float& s1, float& s2, float a1, float a2, float a3) noexcept
+template <typename T, typename Field>
+T gatherField (const VoiceLanes<T>& lanes, Field field) noexcept
 {
-    const float u = x - s2;
-    const float band = a1 * s1 + a2 * u;
-    const float low = s2 + a2 * s1 + a3 * u;
-    s1 = 2.0f * band - s1;
-    s2 = 2.0f * low - s2;
+    float x[lanesOf<T>];
+    for (int j = 0; j < lanesOf<T>; ++j)
+        x[j] = lanes.v[j] != nullptr ? field (*lanes.v[j]) : 0.0f;
+    return loadLanes<T> (x);
+}
+
+template <typename T, typename Field>
+void scatterField (const VoiceLanes<T>& lanes, T value, Field field) noexcept
+{
+    float x[lanesOf<T>];
+    storeLanes (value, x);
+    for (int j = 0; j < lanesOf<T>; ++j)
+        if (lanes.v[j] != nullptr)
+            field (*lanes.v[j]) = x[j];
+}
+
+// One channel of the topology-preserving state-variable filter.
+template <typename T>
+struct SvfOut
+{
+    T band, low;
+};
+
+template <typename T>
+inline SvfOut<T> svfTick (T x, T& s1, T& s2, T a1, T a2, T a3) noexcept
+{
+    const T u = x - s2;
+    const T band = a1 * s1 + a2 * u;
+    const T low = s2 + a2 * s1 + a3 * u;
+    s1 = T (2.0f) * band - s1;
+    s2 = T (2.0f) * low - s2;
     return { band, low };
 }
 
 // LP, BP, HP and Notch share the state-variable core and differ in the output tap.
-template <int Type>
+template <typename T, int Type>
 struct SvfFilter
 {
     static_assert (Type >= filterLP && Type <= filterNotch, "not a state-variable type");
 
-    float a1 = 1.0f, a2 = 0.0f, a3 = 0.0f, k = 2.0f;
-    float l1 = 0.0f, l2 = 0.0f, r1 = 0.0f, r2 = 0.0f;
+    T a1, a2, a3, k;
+    T l1, l2, r1, r2;
 
-    void load (const Voice& v, float svfK) noexcept
+    void load (const VoiceLanes<T>& lanes, float svfK) noexcept
     {
-        a1 = v.svfA1;
-        a2 = v.svfA2;
-        a3 = v.svfA3;
-        k = svfK;
-        l1 = v.svfL[0];
-        l2 = v.svfL[1];
-        r1 = v.svfR[0];
-        r2 = v.svfR[1];
+        a1 = gatherField (lanes, [] (Voice& v) -> float& { return v.svfA1; });
+        a2 = gatherField (lanes, [] (Voice& v) -> float& { return v.svfA2; });
+        a3 = gatherField (lanes, [] (Voice& v) -> float& { return v.svfA3; });
+        k = T (svfK);
+        l1 = gatherField (lanes, [] (Voice& v) -> float& { return v.svfL[0]; });
+        l2 = gatherField (lanes, [] (Voice& v) -> float& { return v.svfL[1]; });
+        r1 = gatherField (lanes, [] (Voice& v) -> float& { return v.svfR[0]; });
+        r2 = gatherField (lanes, [] (Voice& v) -> float& { return v.svfR[1]; });
     }
 
-    void store (Voice& v) const noexcept
+    void store (const VoiceLanes<T>& lanes) const noexcept
     {
-        v.svfL[0] = l1;
-        v.svfL[1] = l2;
-        v.svfR[0] = r1;
-        v.svfR[1] = r2;
+        scatterField (lanes, l1, [] (Voice& v) -> float& { return v.svfL[0]; });
+        scatterField (lanes, l2, [] (Voice& v) -> float& { return v.svfL[1]; });
+        scatterField (lanes, r1, [] (Voice& v) -> float& { return v.svfR[0]; });
+        scatterField (lanes, r2, [] (Voice& v) -> float& { return v.svfR[1]; });
     }
 
-    float tap (float x, SvfOut o) const noexcept
+    T tap (T x, SvfOut<T> o) const noexcept
     {
         if constexpr (Type == filterLP)
             return o.low;
@@ -78,7 +118,7 @@ struct SvfFilter
             return x - k * o.band;
     }
 
-    void process (float xL, float xR, float& yL, float& yR) noexcept
+    void process (T xL, T xR, T& yL, T& yR) noexcept
     {
         yL = tap (xL, svfTick (xL, l1, l2, a1, a2, a3));
         yR = tap (xR, svfTick (xR, r1, r2, a1, a2, a3));
@@ -86,108 +126,142 @@ struct SvfFilter
 };
 
 // Three parallel band-pass formants on the state-variable core.
+template <typename T>
 struct VowelFilter
 {
-    float a1[3] {}, a2[3] {}, a3[3] {};
-    float weight[3] {};  // gain j × damping j, the order the output formula multiplies in
-    float s[3][4] {};
-    float outGain = 1.7f;
+    T a1[3], a2[3], a3[3];
+    T weight[3];   // gain j × damping j, the order the output formula multiplies in
+    T s[3][4];     // per formant: left s1, s2, then right s1, s2
+    T outGain;
 
-    void load (const Voice& v, float vowelGain) noexcept
+    void load (const VoiceLanes<T>& lanes, float vowelGain) noexcept
     {
         for (int j = 0; j < 3; ++j)
         {
-            a1[j] = v.fmtA1[j];
-            a2[j] = v.fmtA2[j];
-            a3[j] = v.fmtA3[j];
-            weight[j] = v.fmtGain[j] * v.fmtK[j];
+            a1[j] = gatherField (lanes, [j] (Voice& v) -> float& { return v.fmtA1[j]; });
+            a2[j] = gatherField (lanes, [j] (Voice& v) -> float& { return v.fmtA2[j]; });
+            a3[j] = gatherField (lanes, [j] (Voice& v) -> float& { return v.fmtA3[j]; });
+            weight[j] = gatherField (lanes, [j] (Voice& v) -> float& { return v.fmtGain[j]; })
+                        * gatherField (lanes, [j] (Voice& v) -> float& { return v.fmtK[j]; });
             for (int i = 0; i < 4; ++i)
-                s[j][i] = v.fmtState[j][i];
+                s[j][i] = gatherField (lanes, [j, i] (Voice& v) -> float& { return v.fmtState[j][i]; });
         }
-        outGain = vowelGain;
+        outGain = T (vowelGain);
     }
 
-    void store (Voice& v) const noexcept
+    void store (const VoiceLanes<T>& lanes) const noexcept
     {
         for (int j = 0; j < 3; ++j)
             for (int i = 0; i < 4; ++i)
-                v.fmtState[j][i] = s[j][i];
+                scatterField (lanes, s[j][i], [j, i] (Voice& v) -> float& { return v.fmtState[j][i]; });
     }
 
-    void process (float xL, float xR, float& yL, float& yR) noexcept
+    void process (T xL, T xR, T& yL, T& yR) noexcept
     {
-        const float bL0 = svfTick (xL, s[0][0], s[0][1], a1[0], a2[0], a3[0]).band;
-        const float bL1 = svfTick (xL, s[1][0], s[1][1], a1[1], a2[1], a3[1]).band;
-        const float bL2 = svfTick (xL, s[2][0], s[2][1], a1[2], a2[2], a3[2]).band;
-        const float bR0 = svfTick (xR, s[0][2], s[0][3], a1[0], a2[0], a3[0]).band;
-        const float bR1 = svfTick (xR, s[1][2], s[1][3], a1[1], a2[1], a3[1]).band;
-        const float bR2 = svfTick (xR, s[2][2], s[2][3], a1[2], a2[2], a3[2]).band;
+        const T bL0 = svfTick (xL, s[0][0], s[0][1], a1[0], a2[0], a3[0]).band;
+        const T bL1 = svfTick (xL, s[1][0], s[1][1], a1[1], a2[1], a3[1]).band;
+        const T bL2 = svfTick (xL, s[2][0], s[2][1], a1[2], a2[2], a3[2]).band;
+        const T bR0 = svfTick (xR, s[0][2], s[0][3], a1[0], a2[0], a3[0]).band;
+        const T bR1 = svfTick (xR, s[1][2], s[1][3], a1[1], a2[1], a3[1]).band;
+        const T bR2 = svfTick (xR, s[2][2], s[2][3], a1[2], a2[2], a3[2]).band;
         yL = outGain * (weight[0] * bL0 + weight[1] * bL1 + weight[2] * bL2);
         yR = outGain * (weight[0] * bR0 + weight[1] * bR1 + weight[2] * bR2);
     }
 };
 
-// Tuned feedback delay per channel on the voice's two comb lines, with a
+// Tuned feedback delay per channel on each voice's two comb lines, with a
 // one-pole low-pass inside the loop and a delay that glides to its target.
+template <typename T>
 struct CombFilter
 {
-    float* lineL = nullptr;
-    float* lineR = nullptr;
-    int length = 0;
-    float delay = 100.0f, target = 100.0f;
-    float dampL = 0.0f, dampR = 0.0f;
-    float feedback = 0.7f;
-    float outGain = 0.7f;  // combGain × combNorm
+    static constexpr int lanes = lanesOf<T>;
 
-    void load (const Voice& v, float* left, float* right, int combLength,
+    float* lineL[lanes] {};
+    float* lineR[lanes] {};
+    bool writes[lanes] {};   // a lane without a voice, or whose voice ended, leaves the lines alone
+    int length = 0;
+    T delay, target;
+    T dampL, dampR;
+    T feedback;
+    T outGain;   // combGain × combNorm
+
+    // combBuffer holds every voice's lines; index gives a voice's number.
+    template <typename IndexOf>
+    void load (const VoiceLanes<T>& voices, float* combBuffer, int combLength, IndexOf index,
                float combFeedback, float combGain, float combNorm) noexcept
     {
-        lineL = left;
-        lineR = right;
+        int first = 0;
+        for (int j = lanes - 1; j >= 0; --j)
+            if (voices.v[j] != nullptr)
+                first = index (*voices.v[j]);
+        for (int j = 0; j < lanes; ++j)
+        {
+            // An empty lane reads a real line (harmlessly) and writes nowhere.
+            const int v = voices.v[j] != nullptr ? index (*voices.v[j]) : first;
+            lineL[j] = combBuffer + (size_t) (2 * v) * (size_t) combLength;
+            lineR[j] = lineL[j] + combLength;
+            writes[j] = voices.v[j] != nullptr;
+        }
         length = combLength;
-        delay = v.combDelay;
-        target = v.combDelayTarget;
-        dampL = v.combDamp[0];
-        dampR = v.combDamp[1];
-        feedback = combFeedback;
-        outGain = combGain * combNorm;
+        delay = gatherField (voices, [] (Voice& v) -> float& { return v.combDelay; });
+        target = gatherField (voices, [] (Voice& v) -> float& { return v.combDelayTarget; });
+        dampL = gatherField (voices, [] (Voice& v) -> float& { return v.combDamp[0]; });
+        dampR = gatherField (voices, [] (Voice& v) -> float& { return v.combDamp[1]; });
+        feedback = T (combFeedback);
+        outGain = T (combGain * combNorm);
     }
 
-    void store (Voice& v) const noexcept
+    void store (const VoiceLanes<T>& voices) const noexcept
     {
-        v.combDelay = delay;
-        v.combDamp[0] = dampL;
-        v.combDamp[1] = dampR;
+        scatterField (voices, delay, [] (Voice& v) -> float& { return v.combDelay; });
+        scatterField (voices, dampL, [] (Voice& v) -> float& { return v.combDamp[0]; });
+        scatterField (voices, dampR, [] (Voice& v) -> float& { return v.combDamp[1]; });
     }
+
+    void stopWriting (int lane) noexcept { writes[lane] = false; }
 
     // write is the engine's shared write index for this sample.
-    void process (float xL, float xR, float& yL, float& yR, int write) noexcept
+    void process (T xL, T xR, T& yL, T& yR, int write) noexcept
     {
-        delay += (target - delay) * 0.002f;
+        delay = delay + (target - delay) * T (0.002f);
 
-        float r = (float) write - delay;
-        if (r < 0.0f)
-            r += (float) length;
+        T r = T ((float) write) - delay;
+        r = select (r < T (0.0f), r + T ((float) length), r);
         // A read a hair behind index 0 can round up to the line's length; that
         // point is index 0 itself.
-        if (r >= (float) length)
-            r = 0.0f;
+        r = select (r >= T ((float) length), T (0.0f), r);
 
-        const int i0 = (int) r;
-        const int i1 = i0 + 1 == length ? 0 : i0 + 1;
-        const float frac = r - (float) i0;
+        const auto whole = truncate (r);
+        const T frac = r - toFloat (whole);
+        int i0[lanes], i1[lanes];
+        storeInts (whole, i0);
+        for (int j = 0; j < lanes; ++j)
+            i1[j] = i0[j] + 1 == length ? 0 : i0[j] + 1;
 
-        const float dL = lineL[i0] + frac * (lineL[i1] - lineL[i0]);
-        dampL += 0.8f * (dL - dampL);
-        const float wL = feedback * dampL + xL;
-        lineL[write] = wL;
-        yL = outGain * wL;
+        yL = channel (lineL, i0, i1, frac, xL, dampL, write);
+        yR = channel (lineR, i0, i1, frac, xR, dampR, write);
+    }
 
-        const float dR = lineR[i0] + frac * (lineR[i1] - lineR[i0]);
-        dampR += 0.8f * (dR - dampR);
-        const float wR = feedback * dampR + xR;
-        lineR[write] = wR;
-        yR = outGain * wR;
+private:
+    T channel (float* const* lines, const int* i0, const int* i1, T frac, T x, T& damp, int write) noexcept
+    {
+        float lo[lanes], hi[lanes];
+        for (int j = 0; j < lanes; ++j)
+        {
+            lo[j] = lines[j][i0[j]];
+            hi[j] = lines[j][i1[j]];
+        }
+        const T a = loadLanes<T> (lo);
+        const T d = a + frac * (loadLanes<T> (hi) - a);
+        damp = damp + T (0.8f) * (d - damp);
+        const T w = feedback * damp + x;
+
+        float out[lanes];
+        storeLanes (w, out);
+        for (int j = 0; j < lanes; ++j)
+            if (writes[j])
+                lines[j][write] = out[j];
+        return outGain * w;
     }
 };
 

@@ -43,6 +43,19 @@ namespace
         }
     };
 
+    Dorrik::VoiceLanes<float> lanesOf (Voice& v)
+    {
+        Dorrik::VoiceLanes<float> lanes;
+        lanes.v[0] = &v;
+        return lanes;
+    }
+
+    // One voice's lines at the start of the comb buffer.
+    void loadComb (Dorrik::CombFilter<float>& f, Voice& v, float* buffer, int length, float feedback, float norm)
+    {
+        f.load (lanesOf (v), buffer, length, [] (const Voice&) { return 0; }, feedback, 1.0f, norm);
+    }
+
     // The tuning frequency a g = tan(pi F / sr) stands for.
     double tunedHz (double a1, double a2, double sr) { return std::atan (a2 / a1) * sr / pi; }
 
@@ -298,7 +311,7 @@ TEST_F (CoeffFixture, OnlyTheCurrentTypesCoefficientsChange)
 TEST_F (CoeffFixture, StateVariableTapsShapeTheSpectrum)
 {
     engine->svfK = 2.0f - 1.9f * 0.2f;
-    const Voice v = coeffs (Dorrik::filterLP, 1000.0f);
+    Voice v = coeffs (Dorrik::filterLP, 1000.0f);
 
     struct Case
     {
@@ -323,10 +336,10 @@ TEST_F (CoeffFixture, StateVariableTapsShapeTheSpectrum)
         double gain = 0.0;
         switch (c.type)
         {
-            case Dorrik::filterLP: { Dorrik::SvfFilter<Dorrik::filterLP> f; f.load (v, engine->svfK); gain = sineGain (f, c.hz, 48000.0); break; }
-            case Dorrik::filterBP: { Dorrik::SvfFilter<Dorrik::filterBP> f; f.load (v, engine->svfK); gain = sineGain (f, c.hz, 48000.0); break; }
-            case Dorrik::filterHP: { Dorrik::SvfFilter<Dorrik::filterHP> f; f.load (v, engine->svfK); gain = sineGain (f, c.hz, 48000.0); break; }
-            default: { Dorrik::SvfFilter<Dorrik::filterNotch> f; f.load (v, engine->svfK); gain = sineGain (f, c.hz, 48000.0); break; }
+            case Dorrik::filterLP: { Dorrik::SvfFilter<float, Dorrik::filterLP> f; f.load (lanesOf (v), engine->svfK); gain = sineGain (f, c.hz, 48000.0); break; }
+            case Dorrik::filterBP: { Dorrik::SvfFilter<float, Dorrik::filterBP> f; f.load (lanesOf (v), engine->svfK); gain = sineGain (f, c.hz, 48000.0); break; }
+            case Dorrik::filterHP: { Dorrik::SvfFilter<float, Dorrik::filterHP> f; f.load (lanesOf (v), engine->svfK); gain = sineGain (f, c.hz, 48000.0); break; }
+            default: { Dorrik::SvfFilter<float, Dorrik::filterNotch> f; f.load (lanesOf (v), engine->svfK); gain = sineGain (f, c.hz, 48000.0); break; }
         }
         EXPECT_GE (gain, c.minGain);
         EXPECT_LE (gain, c.maxGain);
@@ -339,11 +352,11 @@ TEST (SvfFilter, StoreHandsBackTheRunningState)
     v.svfA1 = 0.8f;
     v.svfA2 = 0.1f;
     v.svfA3 = 0.0125f;
-    Dorrik::SvfFilter<Dorrik::filterLP> f;
-    f.load (v, 1.0f);
+    Dorrik::SvfFilter<float, Dorrik::filterLP> f;
+    f.load (lanesOf (v), 1.0f);
     float yL = 0, yR = 0;
     f.process (1.0f, -0.5f, yL, yR);
-    f.store (v);
+    f.store (lanesOf (v));
 
     // One step from rest: u = x, band = a2 x, low = a3 x, s1 = 2 band, s2 = 2 low.
     EXPECT_FLOAT_EQ (yL, 0.0125f);
@@ -356,10 +369,10 @@ TEST (SvfFilter, StoreHandsBackTheRunningState)
 TEST_F (CoeffFixture, VowelPassesItsFormantsAndDamsTheGapsAbove)
 {
     engine->res = 0.2f;
-    const Voice v = coeffs (Dorrik::filterVowel, 120.0f);   // a: 730, 1090, 2440 Hz
-    Dorrik::VowelFilter at, above;
-    at.load (v, 1.7f);
-    above.load (v, 1.7f);
+    Voice v = coeffs (Dorrik::filterVowel, 120.0f);   // a: 730, 1090, 2440 Hz
+    Dorrik::VowelFilter<float> at, above;
+    at.load (lanesOf (v), 1.7f);
+    above.load (lanesOf (v), 1.7f);
     const double gainAt = sineGain (at, 730.0, 48000.0);
     const double gainAbove = sineGain (above, 9000.0, 48000.0);
     EXPECT_GT (gainAt, 1.5);    // the first formant alone passes at 1.7 × its gain of 1
@@ -369,22 +382,19 @@ TEST_F (CoeffFixture, VowelPassesItsFormantsAndDamsTheGapsAbove)
 
 namespace
 {
-    // Two comb lines with a guard cell after each: a read past a line's end
-    // would pick up the guard's value.
+    // A voice's two comb lines and a guard cell after them: a read past the
+    // left line's end would pick up the right line's first cell, one past
+    // the right line's end the guard.
     struct CombLines
     {
         static constexpr int length = 1772;   // a 44.1 kHz line
         static constexpr float guard = 1000.0f;
-        std::vector<float> cells = std::vector<float> (2 * (length + 1), 0.0f);
+        std::vector<float> cells = std::vector<float> (2 * length + 1, 0.0f);
 
-        CombLines()
-        {
-            cells[length] = guard;
-            cells[2 * length + 1] = guard;
-        }
+        CombLines() { cells[2 * length] = guard; }
 
         float* left() { return cells.data(); }
-        float* right() { return cells.data() + length + 1; }
+        float* right() { return cells.data() + length; }
     };
 } // namespace
 
@@ -400,15 +410,15 @@ TEST (CombFilter, ReadAHairBehindIndexZeroStaysOnTheLine)
     v.combDelayTarget = 100.00005f;
     ASSERT_EQ ((float) 100 - v.combDelay + (float) CombLines::length, (float) CombLines::length);
 
-    Dorrik::CombFilter f;
-    f.load (v, lines.left(), lines.right(), CombLines::length, 0.5f, 1.0f, 1.0f);
+    Dorrik::CombFilter<float> f;
+    loadComb (f, v, lines.cells.data(), CombLines::length, 0.5f, 1.0f);
     float yL = 0, yR = 0;
     f.process (0.0f, 0.0f, yL, yR, 100);
 
     // Index 0 read whole: damp = 0.8 × 1, w = 0.5 × 0.8.
     EXPECT_FLOAT_EQ (yL, 0.4f);
     EXPECT_FLOAT_EQ (yR, -0.4f);
-    EXPECT_EQ (lines.cells[CombLines::length], CombLines::guard);
+    EXPECT_EQ (lines.cells[2 * CombLines::length], CombLines::guard);
 }
 
 TEST (CombFilter, ImpulseReturnsAfterTheDelayThroughTheLoopLowPass)
@@ -418,8 +428,8 @@ TEST (CombFilter, ImpulseReturnsAfterTheDelayThroughTheLoopLowPass)
     Voice v;
     v.combDelay = 10.0f;
     v.combDelayTarget = 10.0f;
-    Dorrik::CombFilter f;
-    f.load (v, cells.data(), cells.data() + length, length, 0.5f, 1.0f, 0.8f);
+    Dorrik::CombFilter<float> f;
+    loadComb (f, v, cells.data(), length, 0.5f, 0.8f);
 
     std::vector<float> out;
     for (int i = 0; i < 40; ++i)
@@ -443,15 +453,15 @@ TEST (CombFilter, DelayGlidesTowardsItsTarget)
     Voice v;
     v.combDelay = 100.0f;
     v.combDelayTarget = 50.0f;
-    Dorrik::CombFilter f;
-    f.load (v, cells.data(), cells.data() + 256, 256, 0.5f, 1.0f, 1.0f);
+    Dorrik::CombFilter<float> f;
+    loadComb (f, v, cells.data(), 256, 0.5f, 1.0f);
     float yL, yR;
     f.process (0.0f, 0.0f, yL, yR, 0);
-    f.store (v);
+    f.store (lanesOf (v));
     EXPECT_FLOAT_EQ (v.combDelay, 99.9f);   // 100 + (50 − 100) × 0.002
     for (int i = 1; i < 20000; ++i)
         f.process (0.0f, 0.0f, yL, yR, i % 256);
-    f.store (v);
+    f.store (lanesOf (v));
     EXPECT_NEAR (v.combDelay, 50.0f, 1e-3);
     EXPECT_EQ (v.combDelayTarget, 50.0f);
 }

@@ -1,0 +1,205 @@
+#pragma once
+
+// Four floats worked on together, one voice per lane. SSE2 where the target
+// has it (every x86-64), plain arrays elsewhere. Every lane does exactly the
+// arithmetic a lone float would, in the same order, so the results are the
+// same bits either way: no fused multiply-adds, no reordering.
+
+#if ! defined(DORRIK_FLOAT4_SCALAR) && (defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64))
+ #define DORRIK_FLOAT4_SSE2 1
+ #include <emmintrin.h>
+#else
+ #define DORRIK_FLOAT4_SSE2 0
+#endif
+
+namespace Dorrik
+{
+
+#if DORRIK_FLOAT4_SSE2
+
+struct Float4
+{
+    __m128 v;
+
+    Float4() noexcept = default;
+    Float4 (__m128 x) noexcept : v (x) {}
+    Float4 (float x) noexcept : v (_mm_set1_ps (x)) {}
+
+    static Float4 load (const float* p) noexcept { return _mm_loadu_ps (p); }
+    void store (float* p) const noexcept { _mm_storeu_ps (p, v); }
+};
+
+struct Mask4
+{
+    __m128 m;
+};
+
+struct Int4
+{
+    __m128i v;
+
+    void store (int* p) const noexcept { _mm_storeu_si128 (reinterpret_cast<__m128i*> (p), v); }
+};
+
+inline Float4 operator+ (Float4 a, Float4 b) noexcept { return _mm_add_ps (a.v, b.v); }
+inline Float4 operator- (Float4 a, Float4 b) noexcept { return _mm_sub_ps (a.v, b.v); }
+inline Float4 operator* (Float4 a, Float4 b) noexcept { return _mm_mul_ps (a.v, b.v); }
+
+inline Mask4 operator< (Float4 a, Float4 b) noexcept { return { _mm_cmplt_ps (a.v, b.v) }; }
+inline Mask4 operator<= (Float4 a, Float4 b) noexcept { return { _mm_cmple_ps (a.v, b.v) }; }
+inline Mask4 operator> (Float4 a, Float4 b) noexcept { return { _mm_cmpgt_ps (a.v, b.v) }; }
+inline Mask4 operator>= (Float4 a, Float4 b) noexcept { return { _mm_cmpge_ps (a.v, b.v) }; }
+
+inline Mask4 operator& (Mask4 a, Mask4 b) noexcept { return { _mm_and_ps (a.m, b.m) }; }
+inline Mask4 operator| (Mask4 a, Mask4 b) noexcept { return { _mm_or_ps (a.m, b.m) }; }
+// a and not b
+inline Mask4 andNot (Mask4 a, Mask4 b) noexcept { return { _mm_andnot_ps (b.m, a.m) }; }
+
+inline Float4 select (Mask4 m, Float4 a, Float4 b) noexcept
+{
+    return _mm_or_ps (_mm_and_ps (m.m, a.v), _mm_andnot_ps (m.m, b.v));
+}
+
+// Bit j set when lane j is set.
+inline int bits (Mask4 m) noexcept { return _mm_movemask_ps (m.m); }
+
+inline Mask4 maskFromBits (int b) noexcept
+{
+    return { _mm_castsi128_ps (_mm_set_epi32 (b & 8 ? -1 : 0, b & 4 ? -1 : 0, b & 2 ? -1 : 0, b & 1 ? -1 : 0)) };
+}
+
+// Towards zero, as a cast to int does.
+inline Int4 truncate (Float4 x) noexcept { return { _mm_cvttps_epi32 (x.v) }; }
+inline Float4 toFloat (Int4 i) noexcept { return _mm_cvtepi32_ps (i.v); }
+inline Int4 shiftLeft (Int4 i, int n) noexcept { return { _mm_slli_epi32 (i.v, n) }; }
+
+// rows[j] points at four floats; returns them transposed: out[c] lane j = rows[j][c].
+inline void loadTransposed (const float* const rows[4], Float4 out[4]) noexcept
+{
+    __m128 r0 = _mm_load_ps (rows[0]);
+    __m128 r1 = _mm_load_ps (rows[1]);
+    __m128 r2 = _mm_load_ps (rows[2]);
+    __m128 r3 = _mm_load_ps (rows[3]);
+    _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
+    out[0] = r0;
+    out[1] = r1;
+    out[2] = r2;
+    out[3] = r3;
+}
+
+#else
+
+struct Float4
+{
+    float v[4];
+
+    Float4() noexcept = default;
+    Float4 (float x) noexcept : v { x, x, x, x } {}
+
+    static Float4 load (const float* p) noexcept
+    {
+        Float4 r;
+        for (int j = 0; j < 4; ++j)
+            r.v[j] = p[j];
+        return r;
+    }
+
+    void store (float* p) const noexcept
+    {
+        for (int j = 0; j < 4; ++j)
+            p[j] = v[j];
+    }
+};
+
+struct Mask4
+{
+    bool m[4];
+};
+
+struct Int4
+{
+    int v[4];
+
+    void store (int* p) const noexcept
+    {
+        for (int j = 0; j < 4; ++j)
+            p[j] = v[j];
+    }
+};
+
+#define DORRIK_FLOAT4_LANES(expr) \
+    for (int j = 0; j < 4; ++j)   \
+        r.v[j] = expr;            \
+    return r;
+
+inline Float4 operator+ (Float4 a, Float4 b) noexcept { Float4 r; DORRIK_FLOAT4_LANES (a.v[j] + b.v[j]) }
+inline Float4 operator- (Float4 a, Float4 b) noexcept { Float4 r; DORRIK_FLOAT4_LANES (a.v[j] - b.v[j]) }
+inline Float4 operator* (Float4 a, Float4 b) noexcept { Float4 r; DORRIK_FLOAT4_LANES (a.v[j] * b.v[j]) }
+inline Int4 truncate (Float4 x) noexcept { Int4 r; DORRIK_FLOAT4_LANES ((int) x.v[j]) }
+inline Float4 toFloat (Int4 i) noexcept { Float4 r; DORRIK_FLOAT4_LANES ((float) i.v[j]) }
+inline Int4 shiftLeft (Int4 i, int n) noexcept { Int4 r; DORRIK_FLOAT4_LANES (i.v[j] << n) }
+
+#undef DORRIK_FLOAT4_LANES
+#define DORRIK_MASK4_LANES(expr) \
+    Mask4 r;                     \
+    for (int j = 0; j < 4; ++j)  \
+        r.m[j] = expr;           \
+    return r;
+
+inline Mask4 operator< (Float4 a, Float4 b) noexcept { DORRIK_MASK4_LANES (a.v[j] < b.v[j]) }
+inline Mask4 operator<= (Float4 a, Float4 b) noexcept { DORRIK_MASK4_LANES (a.v[j] <= b.v[j]) }
+inline Mask4 operator> (Float4 a, Float4 b) noexcept { DORRIK_MASK4_LANES (a.v[j] > b.v[j]) }
+inline Mask4 operator>= (Float4 a, Float4 b) noexcept { DORRIK_MASK4_LANES (a.v[j] >= b.v[j]) }
+inline Mask4 operator& (Mask4 a, Mask4 b) noexcept { DORRIK_MASK4_LANES (a.m[j] && b.m[j]) }
+inline Mask4 operator| (Mask4 a, Mask4 b) noexcept { DORRIK_MASK4_LANES (a.m[j] || b.m[j]) }
+inline Mask4 andNot (Mask4 a, Mask4 b) noexcept { DORRIK_MASK4_LANES (a.m[j] && ! b.m[j]) }
+inline Mask4 maskFromBits (int b) noexcept { DORRIK_MASK4_LANES (((b >> j) & 1) != 0) }
+
+#undef DORRIK_MASK4_LANES
+
+inline Float4 select (Mask4 m, Float4 a, Float4 b) noexcept
+{
+    Float4 r;
+    for (int j = 0; j < 4; ++j)
+        r.v[j] = m.m[j] ? a.v[j] : b.v[j];
+    return r;
+}
+
+inline int bits (Mask4 m) noexcept
+{
+    int b = 0;
+    for (int j = 0; j < 4; ++j)
+        b |= m.m[j] ? 1 << j : 0;
+    return b;
+}
+
+inline void loadTransposed (const float* const rows[4], Float4 out[4]) noexcept
+{
+    for (int c = 0; c < 4; ++c)
+        for (int j = 0; j < 4; ++j)
+            out[c].v[j] = rows[j][c];
+}
+
+#endif
+
+// ---- Lanes of a plain float or a Float4, so one filter source serves both.
+
+template <typename T>
+constexpr int lanesOf = 1;
+
+template <>
+constexpr int lanesOf<Float4> = 4;
+
+inline float loadLanes (const float* p, float*) noexcept { return p[0]; }
+inline Float4 loadLanes (const float* p, Float4*) noexcept { return Float4::load (p); }
+
+template <typename T>
+T loadLanes (const float* p) noexcept
+{
+    return loadLanes (p, static_cast<T*> (nullptr));
+}
+
+inline void storeLanes (float x, float* p) noexcept { p[0] = x; }
+inline void storeLanes (Float4 x, float* p) noexcept { x.store (p); }
+
+} // namespace Dorrik
