@@ -18,11 +18,18 @@
 //  - a material position that is not a finite number gives the body its
 //    default material (3, 3, 1); a finite one is limited to 0..5, the span the
 //    material table, the editor and the randomiser work in;
-//  - a "program" that is not a whole number within the int range counts as
-//    missing (0);
-//  - a document with a DTD, or nested more deeply than any state we write, is
-//    ignored like one that does not parse: the framework's parser expands DTD
-//    entities and descends into elements recursively, without a limit.
+//  - "program" is read as the framework reads a whole number, except that
+//    one beyond the int range counts as missing (0);
+//  - bytes that are not well-formed UTF-8 become U+FFFD and the text is
+//    padded with zeros before it reaches the framework's parser, which could
+//    otherwise read past its end;
+//  - an attribute given twice keeps its first value, the one that is read
+//    (the tree would otherwise save the last);
+//  - a document with a DTD, with a processing instruction after its start, or
+//    nested more deeply than any state we write, is ignored like one that does
+//    not parse: the framework's parser expands DTD entities and descends into
+//    elements recursively without a limit, and loops for ever on a processing
+//    instruction followed by text inside an element.
 
 namespace
 {
@@ -123,6 +130,56 @@ namespace
         return (int) (negative ? -n : n);
     }
 
+    // The framework steps over a UTF-8 lead byte without looking at what follows,
+    // so an ill-formed sequence could carry its parser past the end of the text.
+    // Each byte that does not start a well-formed sequence becomes U+FFFD; the
+    // text ends at the first zero byte, as it would for the framework.
+    std::string wellFormedUtf8 (const std::uint8_t* bytes, size_t size)
+    {
+        std::string out;
+        out.reserve (size);
+        for (size_t i = 0; i < size && bytes[i] != 0;)
+        {
+            const auto lead = bytes[i];
+            const size_t extra = lead < 0x80 ? 0 : lead < 0xc0 ? 4 : lead < 0xe0 ? 1 : lead < 0xf0 ? 2 : lead < 0xf8 ? 3 : 4;
+            bool complete = extra < 4 && i + extra < size;
+            for (size_t k = 1; complete && k <= extra; ++k)
+                complete = (bytes[i + k] & 0xc0) == 0x80;
+
+            if (complete)
+            {
+                out.append (reinterpret_cast<const char*> (bytes + i), extra + 1);
+                i += extra + 1;
+            }
+            else
+            {
+                out += "\xef\xbf\xbd";
+                ++i;
+            }
+        }
+        return out;
+    }
+
+    // XML may repeat an attribute; the tree then holds the name twice, reads the
+    // first and saves the last. Keep only the first, the one that was read.
+    void keepFirstOfEachProperty (juce::ValueTree& tree)
+    {
+        juce::NamedValueSet first;
+        for (int i = 0; i < tree.getNumProperties(); ++i)
+        {
+            const auto name = tree.getPropertyName (i);
+            if (! first.contains (name))
+                first.set (name, tree.getProperty (name));
+        }
+
+        if (first.size() == tree.getNumProperties())
+            return;
+
+        tree.removeAllProperties (nullptr);
+        for (const auto& property : first)
+            tree.setProperty (property.name, property.value, nullptr);
+    }
+
     // An upper bound on how deeply the elements of an XML text nest.
     int nestingDepth (const juce::String& text)
     {
@@ -165,12 +222,14 @@ void DorrikProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (length <= 0)
         return;
 
-    // A copy with a terminating zero: the framework's UTF-8 decoding reads a
-    // byte beyond a trailing lead byte, and the length may run to the end.
-    const std::string utf8 (reinterpret_cast<const char*> (bytes + 8), (size_t) std::min (length, sizeInBytes - 8));
-    const auto text = juce::String::fromUTF8 (utf8.c_str(), (int) utf8.size());
+    // The parser looks a few characters ahead of where it is and, after some
+    // malformed entities, steps over the terminator; zeros behind the text (the
+    // string keeps them, as it copies UTF-8 bytes as they are) stop it there.
+    auto utf8 = wellFormedUtf8 (bytes + 8, (size_t) std::min (length, sizeInBytes - 8));
+    utf8.append (16, '\0');
+    const auto text = juce::String::fromUTF8 (utf8.data(), (int) utf8.size());
 
-    if (text.contains ("<!DOCTYPE") || nestingDepth (text) > maxDepth)
+    if (text.contains ("<!DOCTYPE") || text.trimStart().indexOf (1, "<?") >= 0 || nestingDepth (text) > maxDepth)
         return;
 
     const auto xml = juce::parseXML (text);
@@ -178,12 +237,16 @@ void DorrikProcessor::setStateInformation (const void* data, int sizeInBytes)
         return;
 
     // Rebuilt under our own type so that a state read from "DORRIK" is saved as "Dorrik".
+    auto restored = juce::ValueTree::fromXml (*xml);
+    keepFirstOfEachProperty (restored);
     juce::ValueTree tree (stateType);
-    tree.copyPropertiesAndChildrenFrom (juce::ValueTree::fromXml (*xml), nullptr);
+    tree.copyPropertiesAndChildrenFrom (restored, nullptr);
 
     // The framework connects a parameter to any child carrying its ID.
     for (auto child : tree)
     {
+        keepFirstOfEachProperty (child);
+
         auto* parameter = apvts.getParameter (child.getProperty (idKey).toString());
         if (parameter == nullptr)
             continue;

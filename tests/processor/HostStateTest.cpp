@@ -422,14 +422,20 @@ TEST (HostState, DamagedDataKeepsEverythingSane)
         "<Dorrik><PARAM id=\"\" value=\"1\"/><PARAM value=\"1\"/><PARAM id=\"nosuch\" value=\"nan\"/><PARAM><PARAM id=\"a_y\" value=\"nan\"/></PARAM></Dorrik>",
         "<Dorrik matA=\"&#xFFFFFFFF;\" patchName=\"&#99999999999;&#x110000;\" program=\"&#65;\"/>",
         "<Dorrik patchName=\"\xff\xfe\xf0\x80\"/>",
+        // the parser steps over the end after an unfinished character reference
+        "<Dorrik>&#x",
+        "<Dorrik patchName=\"&#x",
+        "<Dorrik><a=\"&#x",
         "<Dorrik><![CDATA[<<<<<<<]]><!-- <PARAM id=\"cutoff\" value=\"nan\"/> --></Dorrik>",
     };
     for (const auto& body : bodies)
         inputs.push_back ({ body.substr (0, 60), wrap (document (body)) });
 
-    // a trailing lead byte with the length running to the end of the data
-    auto lead = wrap (document ("<Dorrik/>\xf0"), 0x7fffffff, false);
-    inputs.push_back ({ "trailing lead byte", lead });
+    // ill-formed UTF-8, at the end of the data and in the middle
+    inputs.push_back ({ "trailing lead byte", wrap (document ("<Dorrik/>\xf0"), 0x7fffffff, false) });
+    inputs.push_back ({ "lead bytes before a section",
+                        wrap (document ("<Dorrik matA=\"2\"" + std::string (38, '\xff') + "><![CD" + std::string (50, '\0')
+                                        + "ATA[x]]></Dorrik>")) });
 
     DorrikProcessor p;
     for (const auto& [what, data] : inputs)
@@ -450,6 +456,9 @@ TEST (HostState, DocumentsWeDoNotReadAreIgnored)
 {
     const std::string bodies[] {
         "<!DOCTYPE Dorrik><Dorrik matA=\"2\"/>",
+        // the parser would loop for ever on this one
+        "<Dorrik matA=\"2\"><PARAM id=\"cutoff\" value=\"0.3\"/>text<?pi?>text</Dorrik>",
+        "<Dorrik matA=\"2\"><?pi?></Dorrik>",
         "<Dorrik matA=\"2\">" + std::string (40, ' ') + "<a><b><c><d><e><f><g><h><i><j><k><l><m><n><o><p><q><r><s><t><u><v><w><x><y><z>"
             "<a><b><c><d><e><f><g>" + "</g></f></e></d></c></b></a>"
             "</z></y></x></w></v></u></t></s></r></q></p></o></n></m></l></k></j></i></h></g></f></e></d></c></b></a></Dorrik>",
@@ -467,6 +476,40 @@ TEST (HostState, DocumentsWeDoNotReadAreIgnored)
     restore (p, wrap (document ("<Dorrik matA=\"2\"><PARAM id=\"cutoff\" value=\"0.3\"><a><b/></a></PARAM></Dorrik>")));
     EXPECT_FLOAT_EQ (p.getMaterial (0), 2.0f);
     EXPECT_FLOAT_EQ (raw (p, "cutoff"), 0.3f);
+}
+
+TEST (HostState, RepeatedAttributesKeepTheFirst)
+{
+    DorrikProcessor p;
+    restore (p, wrap (document ("<Dorrik matA=\"1\" matA=\"4\"><PARAM id=\"cutoff\" value=\"0.2\" value=\"0.9\"/>"
+                                "<PARAM id=\"res\" value=\"x\" value=\"0.9\"/></Dorrik>")));
+    EXPECT_FLOAT_EQ (p.getMaterial (0), 1.0f);
+    EXPECT_FLOAT_EQ (raw (p, "cutoff"), 0.2f);
+    const auto res = raw (p, "res");
+
+    // and the next save holds what was restored
+    restore (p, save (p));
+    EXPECT_FLOAT_EQ (p.getMaterial (0), 1.0f);
+    EXPECT_FLOAT_EQ (raw (p, "cutoff"), 0.2f);
+    EXPECT_EQ (raw (p, "res"), res);
+}
+
+TEST (HostState, IllFormedTextIsRepaired)
+{
+    struct Case { const char* what; std::string name; juce::String expected; };
+    const Case cases[] {
+        { "well formed", "caf\xc3\xa9", juce::String::fromUTF8 ("caf\xc3\xa9") },
+        { "lead byte without its continuation", "caf\xc3", juce::String::fromUTF8 ("caf\xef\xbf\xbd") },
+        { "lone continuation byte", "a\x80" "b", juce::String::fromUTF8 ("a\xef\xbf\xbd" "b") },
+        { "four-byte lead cut short", "\xf0\x9f\x8e", juce::String::fromUTF8 ("\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd") },
+        { "byte beyond any lead", "\xff", juce::String::fromUTF8 ("\xef\xbf\xbd") },
+    };
+    for (const auto& c : cases)
+    {
+        DorrikProcessor p;
+        restore (p, wrap (document ("<Dorrik patchName=\"" + c.name + "\"/>")));
+        EXPECT_EQ (p.getPatchName(), c.expected) << c.what;
+    }
 }
 
 TEST (HostState, LabIsMadeOnceAndPrepared)
