@@ -60,6 +60,9 @@ inline Float4 select (Mask4 m, Float4 a, Float4 b) noexcept
     return _mm_or_ps (_mm_and_ps (m.m, a.v), _mm_andnot_ps (m.m, b.v));
 }
 
+// x where m is set, +0 elsewhere.
+inline Float4 keep (Mask4 m, Float4 x) noexcept { return _mm_and_ps (m.m, x.v); }
+
 // Bit j set when lane j is set.
 inline int bits (Mask4 m) noexcept { return _mm_movemask_ps (m.m); }
 
@@ -162,6 +165,14 @@ inline Float4 select (Mask4 m, Float4 a, Float4 b) noexcept
     Float4 r;
     for (int j = 0; j < 4; ++j)
         r.v[j] = m.m[j] ? a.v[j] : b.v[j];
+    return r;
+}
+
+inline Float4 keep (Mask4 m, Float4 x) noexcept
+{
+    Float4 r;
+    for (int j = 0; j < 4; ++j)
+        r.v[j] = m.m[j] ? x.v[j] : 0.0f;
     return r;
 }
 

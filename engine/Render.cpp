@@ -34,7 +34,9 @@ namespace
 
     struct ScanTable
     {
-        ScanCell cells[Body::numNodes];
+        // One extra cell, a copy of the first: a position of exactly 1 reads
+        // it at fraction 0, which is what reading the first node gives.
+        ScanCell cells[Body::numNodes + 1];
 
         void build (const Body& body) noexcept
         {
@@ -45,20 +47,26 @@ namespace
                 cells[k] = { body.prevShape[p], body.prevShape[q] - body.prevShape[p],
                              body.shape[p], body.shape[q] - body.shape[p] };
             }
+            cells[Body::numNodes] = cells[0];
         }
 
         // Linear along the path, then from the previous step's shape to the
         // current one by t; a position outside [0, 1) reads the first node.
-        Float4 read (Float4 pos, Float4 t) const noexcept
+        // Unchecked, the position must lie within [0, 1].
+        Float4 read (Float4 pos, Float4 t, bool checked) const noexcept
         {
             Float4 x = pos * Float4 (128.0f);
-            x = select ((x >= Float4 (0.0f)) & (x < Float4 (128.0f)), x, Float4 (0.0f));
+            if (checked)
+                x = keep ((x >= Float4 (0.0f)) & (x < Float4 (128.0f)), x);
             const Int4 k = truncate (x);
             const Float4 f = x - toFloat (k);
-            int index[4];
-            k.store (index);
-            const float* const rows[4] = { &cells[index[0]].prev, &cells[index[1]].prev,
-                                           &cells[index[2]].prev, &cells[index[3]].prev };
+            int offset[4];   // in bytes: the cells are 16 bytes
+            shiftLeft (k, 4).store (offset);
+            const char* const base = reinterpret_cast<const char*> (cells);
+            const float* const rows[4] = { reinterpret_cast<const float*> (base + (unsigned) offset[0]),
+                                           reinterpret_cast<const float*> (base + (unsigned) offset[1]),
+                                           reinterpret_cast<const float*> (base + (unsigned) offset[2]),
+                                           reinterpret_cast<const float*> (base + (unsigned) offset[3]) };
             Float4 c[4];
             loadTransposed (rows, c);
             const Float4 old = c[0] + f * c[1];
@@ -67,24 +75,31 @@ namespace
         }
     };
 
+    // Subtracting +0 leaves any position as it is, so "minus 1 when it
+    // reaches 1" needs no select.
     inline Float4 offsetPos (Float4 pos, Float4 offset) noexcept
     {
         const Float4 p = pos + offset;
-        return select (p >= Float4 (1.0f), p - Float4 (1.0f), p);
+        return p - keep (p >= Float4 (1.0f), Float4 (1.0f));
     }
 
     inline Float4 floorOf (Float4 x) noexcept
     {
         const Float4 i = toFloat (truncate (x));
-        return select (i > x, i - Float4 (1.0f), i);
+        return i - keep (i > x, Float4 (1.0f));
     }
 
-    // Past 1 a scan position loses its integer part.
-    inline Float4 advance (Float4 pos, Float4 inc) noexcept
+    // Past 1 a scan position loses its integer part. With position and
+    // increment both below 1 (small) that part is 1.
+    inline Float4 advance (Float4 pos, Float4 inc, bool small) noexcept
     {
         const Float4 p = pos + inc;
+        if (small)
+            return p - keep (p >= Float4 (1.0f), Float4 (1.0f));
         return select (p >= Float4 (1.0f), p - toFloat (truncate (p)), p);
     }
+
+    inline bool withinUnit (Float4 x) noexcept { return bits ((x >= Float4 (0.0f)) & (x < Float4 (1.0f))) == 15; }
 
     using Lanes = VoiceLanes<Float4>;
 
@@ -103,6 +118,24 @@ namespace
         float a[4];
         x.store (a);
         return a[j];
+    }
+
+    // sum[i] += lane 0, then lane 1, 2 and 3 of contrib[i]: the voices add in
+    // their own order. A silent lane holds +0, which changes no sum (a sum
+    // that starts at +0 never becomes -0).
+    inline void addLanesInOrder (float* sum, const float (*contrib)[4], int count) noexcept
+    {
+        int i = 0;
+        for (; i + 4 <= count; i += 4)
+        {
+            const float* const rows[4] = { contrib[i], contrib[i + 1], contrib[i + 2], contrib[i + 3] };
+            Float4 lanes[4];
+            loadTransposed (rows, lanes);
+            const Float4 s = Float4::load (sum + i) + lanes[0] + lanes[1] + lanes[2] + lanes[3];
+            s.store (sum + i);
+        }
+        for (; i < count; ++i)
+            sum[i] = sum[i] + contrib[i][0] + contrib[i][1] + contrib[i][2] + contrib[i][3];
     }
 
     // What every voice of a run shares.
@@ -193,8 +226,7 @@ namespace
         for (int j = 0; j < 4; ++j)
             endAt[j] = count;
 
-        int write = r.write;
-        for (int i = 0; i < count; ++i)
+        const auto envelope = [&] (int i)
         {
             const Float4 decayed = sustain + (amp - sustain) * decayCoef;
             Float4 attacked = amp + (Float4 (1.5f) - amp) * attackCoef;
@@ -219,6 +251,8 @@ namespace
                         Voice& v = *alive.v[j];
                         v.active = false;
                         v.amp = 0.0f;
+                        if (bits (stage1) & (1 << j))
+                            v.ampStage = 1;
                         v.scanA = lane (scanA, j);
                         v.scanB = lane (scanB, j);
                         v.scanC = lane (scanC, j);
@@ -231,12 +265,37 @@ namespace
                         endAt[j] = i;
                     }
                 aliveMask = andNot (aliveMask, ends);
-                amp = select (ends, Float4 (0.0f), amp);
+                amp = keep (aliveMask, amp);
             }
+        };
+
+        // Positions and increments within [0, 1) keep every position there
+        // (the warp's up to 1 itself): the reads need no range check and the
+        // advance no integer part. Only a voice started at exactly 1, or an
+        // increment of a cycle per sample or more, takes the checked path.
+        const bool tame = withinUnit (scanA) && withinUnit (scanB) && withinUnit (scanC)
+                          && withinUnit (incA) && withinUnit (incB) && withinUnit (incC);
+        const bool checked = ! tame;
+
+        // Every voice held past its attack and none fading out: only the decay
+        // towards sustain runs, and no voice can end.
+        const int aliveBits = bits (aliveMask);
+        const bool steady = (bits (gate & stage1) & aliveBits) == aliveBits && (bits (mayFade) & aliveBits) == 0;
+
+        alignas (16) float contribL[runMax][4];
+        alignas (16) float contribR[runMax][4];
+
+        int write = r.write;
+        for (int i = 0; i < count; ++i)
+        {
+            if (steady)
+                amp = sustain + (amp - sustain) * decayCoef;
+            else
+                envelope (i);
 
             const Float4 t = tRun[i];
-            const Float4 bL = tableB.read (scanB, t);
-            const Float4 bR = tableB.read (offsetPos (scanB, width), t);
+            const Float4 bL = tableB.read (scanB, t, checked);
+            const Float4 bR = tableB.read (offsetPos (scanB, width), t, checked);
 
             Float4 a0 = scanA;
             if constexpr (Warp)
@@ -244,15 +303,15 @@ namespace
                 const Float4 w = scanA + kW * bL;
                 a0 = w - floorOf (w);
             }
-            const Float4 aL = tableA.read (a0, t);
-            const Float4 aR = tableA.read (offsetPos (a0, width), t);
+            const Float4 aL = tableA.read (a0, t, checked);
+            const Float4 aR = tableA.read (offsetPos (a0, width), t, checked);
 
             Float4 xL = aL * kA + bL * kB;
             Float4 xR = aR * kA + bR * kB;
             if constexpr (ReadC)
             {
-                xL = xL + tableC.read (scanC, t) * kC;
-                xR = xR + tableC.read (offsetPos (scanC, width), t) * kC;
+                xL = xL + tableC.read (scanC, t, checked) * kC;
+                xR = xR + tableC.read (offsetPos (scanC, width), t, checked) * kC;
             }
 
             Float4 yL, yR;
@@ -265,19 +324,17 @@ namespace
             else
                 filter.process (xL, xR, yL, yR);
 
-            scanA = advance (scanA, incA);
-            scanB = advance (scanB, incB);
-            scanC = advance (scanC, incC);
+            scanA = advance (scanA, incA, tame);
+            scanB = advance (scanB, incB, tame);
+            scanC = advance (scanC, incC, tame);
 
-            // Summed lane by lane, so the voices add in their own order; a
-            // silent lane adds +0, which changes no sum.
             const Float4 g = velocityGain * amp;
-            float cL[4], cR[4];
-            select (aliveMask, g * yL, Float4 (0.0f)).store (cL);
-            select (aliveMask, g * yR, Float4 (0.0f)).store (cR);
-            sumL[i] = sumL[i] + cL[0] + cL[1] + cL[2] + cL[3];
-            sumR[i] = sumR[i] + cR[0] + cR[1] + cR[2] + cR[3];
+            keep (aliveMask, g * yL).store (contribL[i]);
+            keep (aliveMask, g * yR).store (contribR[i]);
         }
+
+        addLanesInOrder (sumL, contribL, count);
+        addLanesInOrder (sumR, contribR, count);
 
         scatterField (alive, amp, [] (Voice& v) -> float& { return v.amp; });
         scatterField (alive, scanA, [] (Voice& v) -> float& { return v.scanA; });

@@ -229,7 +229,7 @@ namespace
     // pulling, at the wrapping edge of its scan, faster than one cycle per
     // sample; shapes read along three different paths; filter states and
     // comb lines already ringing; a comb write index about to wrap.
-    std::unique_ptr<Engine> richScene (int filterType, bool withC, bool warp)
+    std::unique_ptr<Engine> richScene (int filterType, bool withC, bool warp, bool sustainZero = false)
     {
         auto e = std::make_unique<Engine>();
         e->prepare (48000.0);
@@ -271,9 +271,10 @@ namespace
         e->dcL[1] = -0.05f;
         e->dcR[0] = -0.2f;
         e->dcR[1] = 0.03f;
-        e->sustain = 0.6f;
-        e->decayCoef = 0.9995f;
-        e->attackCoef = 0.01f;
+        // At sustain 0 the attacking voice reaches 1 and fades out within one run.
+        e->sustain = sustainZero ? 0.0f : 0.6f;
+        e->decayCoef = sustainZero ? 0.9f : 0.9995f;
+        e->attackCoef = sustainZero ? 0.3f : 0.01f;
         e->releaseCoef = 0.998f;
         e->stepCounter = 3.0f;
         e->samplesPerStep = 5000.0f;
@@ -296,6 +297,8 @@ namespace
             { 3, 65, 0.5f, 0.0002f, 1, false, false, 0.3f, 1.0f },  // ends within the span
             { 6, 100, 0.9f, 1.0f, 1, true, false, 1.0f, 1.0f },     // scan exactly at 1
             { 7, 84, 0.4f, 1.0f, 1, true, false, 0.99999994f, 150.0f },  // more than a cycle per sample
+            { 9, 52, 0.6f, 1.0f, 1, true, false, 1.5f, 1.0f },      // outside [0, 1): reads the first node
+            { 10, 55, 0.6f, 1.0f, 1, true, false, -0.25f, 1.0f },   // likewise, until it climbs past 0
             { 11, 40, 0.6f, 0.3f, 1, true, true, 0.7f, 1.0f },      // pulling
         };
         for (const auto& sp : specs)
@@ -374,10 +377,11 @@ TEST (RenderEquivalence, MatchesThePlainLoopForEveryFilterAndPath)
     for (int type = 0; type < 6; ++type)
         for (bool withC : { false, true })
             for (bool warp : { false, true })
+                for (bool sustainZero : { false, true })
             {
                 SCOPED_TRACE (testing::Message() << typeNames[type] << (withC ? " with C" : "")
-                                                 << (warp ? " warped" : ""));
-                auto fast = richScene (type, withC, warp);
+                                                 << (warp ? " warped" : "") << (sustainZero ? " sustain 0" : ""));
+                auto fast = richScene (type, withC, warp, sustainZero);
                 auto plain = std::make_unique<Engine> (*fast);
 
                 std::vector<float> fl (n), fr (n), pl (n), pr (n);
@@ -394,6 +398,13 @@ TEST (RenderEquivalence, MatchesThePlainLoopForEveryFilterAndPath)
                 expectSameSamples (fr, pr);
                 expectSameVoices (*fast, *plain);
                 EXPECT_FALSE (fast->voices[3].active);   // the ending voice did end
+                if (sustainZero)
+                {
+                    // Held voices fade out too; the attacking one after its attack.
+                    EXPECT_FALSE (fast->voices[0].active);
+                    EXPECT_EQ (fast->voices[0].ampStage, 1);
+                    EXPECT_TRUE (fast->voices[11].active);   // it pulls
+                }
                 EXPECT_EQ (fast->combWrite, plain->combWrite);
                 EXPECT_EQ (fast->volume, plain->volume);
                 EXPECT_EQ (fast->dcR[1], plain->dcR[1]);
@@ -472,5 +483,30 @@ TEST (RenderEquivalence, BlockSizeDoesNotChangeTheSound)
         for (float x : wl)
             energy += (double) x * x;
         EXPECT_GT (energy, 1e-3);
+    }
+}
+
+// A warp that bends the A position a hair below 0 wraps it to exactly 1,
+// which reads the first node of the path.
+TEST (RenderEquivalence, WarpOntoExactlyOneReadsTheFirstNode)
+{
+    for (int type : { Dorrik::filterLP, Dorrik::filterComb })
+    {
+        SCOPED_TRACE (typeNames[type]);
+        auto fast = richScene (type, false, true);
+        for (int k = 0; k < 128; ++k)
+            fast->b.shape[k] = fast->b.prevShape[k] = -1.0e-9f;
+        for (auto& v : fast->voices)
+            v.scanA = 0.0f;
+        const float kW = fast->warpNow * 0.3f * fast->b.level;
+        const float w = 0.0f + kW * -1.0e-9f;
+        ASSERT_EQ (w - std::floor (w), 1.0f);
+        auto plain = std::make_unique<Engine> (*fast);
+
+        std::vector<float> fl (64), fr (64), pl (64), pr (64);
+        fast->render (fl.data(), fr.data(), 64);
+        plainRender (*plain, pl.data(), pr.data(), 64);
+        expectSameSamples (fl, pl);
+        expectSameSamples (fr, pr);
     }
 }
