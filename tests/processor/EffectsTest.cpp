@@ -185,23 +185,33 @@ TEST (Delay, TimeGlidesAfterTheFirstBlock)
 
 TEST (Delay, PingPongAlternatesFromTheLeft)
 {
-    Dorrik::Delay delay;
-    delay.prepare (48000.0);
-    auto s = silence (2000);
-    s.first[0] = 1.0f;
-    DelayRun settings;
-    settings.ping = true;
-    settings.feedback = 1.0f;
-    settings(delay, s);
+    // The second repeat has passed the tone filter once: its first sample is
+    // 0.5 x (1 - c) x 0.95 x 1.1, with c = exp (-2 pi 800 x 20^tone / 48000).
+    struct Case { float tone; float second; };
+    const Case cases[] { { 0.0f, 0.0519486f }, { 1.0f, 0.4581569f } };
+    for (const auto& c : cases)
+    {
+        Dorrik::Delay delay;
+        delay.prepare (48000.0);
+        auto s = silence (2000);
+        s.first[0] = 1.0f;
+        DelayRun settings;
+        settings.ping = true;
+        settings.feedback = 1.0f;
+        settings.tone = c.tone;
+        settings(delay, s);
 
-    // first repeat: left, at half the input (the mono sum) times the wet gain 1.1
-    EXPECT_NEAR (s.first[480], 0.55f, 1.0e-6f);
-    EXPECT_LT (peakIn (s.second, 0, 960), 1.0e-6f);
-    // second repeat: right only
-    EXPECT_GT (peakIn (s.second, 960, 1000), 0.1f);
-    EXPECT_LT (peakIn (s.first, 481, 1440), 1.0e-6f);
-    // third: back on the left
-    EXPECT_GT (peakIn (s.first, 1440, 1480), 0.05f);
+        // first repeat: left, at half the input (the mono sum) times the wet gain 1.1
+        EXPECT_NEAR (s.first[480], 0.55f, 1.0e-6f) << c.tone;
+        EXPECT_LT (peakIn (s.second, 0, 960), 1.0e-6f) << c.tone;
+        // second repeat: right only
+        EXPECT_NEAR (s.second[960], c.second, 1.0e-5f) << c.tone;
+        EXPECT_NEAR (peakIn (s.second, 960, 1440), c.second, 1.0e-5f) << c.tone;
+        EXPECT_LT (peakIn (s.first, 481, 1440), 1.0e-6f) << c.tone;
+        // third: back on the left
+        EXPECT_GT (peakIn (s.first, 1440, 1920), 0.001f) << c.tone;
+        EXPECT_LT (peakIn (s.second, 1440, 1920), 1.0e-6f) << c.tone;
+    }
 }
 
 TEST (Delay, FullFeedbackDiesAway)
@@ -331,5 +341,166 @@ TEST (Effects, PrepareSizesForTheRate)
         EXPECT_EQ (reverb.preBuf.size(), c.pre);
         EXPECT_EQ (reverb.lines[0].buf.size(), c.line0);
         EXPECT_EQ (reverb.lines[7].buf.size(), c.line7);
+    }
+}
+
+namespace
+{
+// Straightforward renderings of the chorus and reverb formulas, with the library
+// sine, one sample at a time: the units must match them to float rounding.
+float plainRead (const std::vector<float>& buf, float pos)
+{
+    const int size = (int) buf.size();
+    while (pos < 0.0f)
+        pos += (float) size;
+    if (pos >= (float) size)
+        pos -= (float) size;
+    int i = (int) pos;
+    if (i < 0 || i >= size)
+        i = 0;
+    const float f = std::clamp (pos - (float) i, 0.0f, 1.0f);
+    const int j = i + 1 >= size ? 0 : i + 1;
+    return buf[(size_t) i] + (buf[(size_t) j] - buf[(size_t) i]) * f;
+}
+
+void plainChorus (Stereo& s, double sr, float rate, float depthAmount, float spread, float mix)
+{
+    std::vector<float> bufL ((size_t) (int) (0.05 * sr) + 4), bufR (bufL.size());
+    int w = 0;
+    float phase = 0.0f;
+    const float inc = (float) (std::pow (100.0, rate) * 0.05 / sr);
+    const float base = (float) (0.009 * sr), depth = (float) (0.0055 * sr) * depthAmount;
+    const float dry = std::cos (mix * 1.5707963f), wet = std::sin (mix * 1.5707963f);
+    for (size_t n = 0; n < s.first.size(); ++n)
+    {
+        const float inL = s.first[n], inR = s.second[n];
+        bufL[(size_t) w] = inL;
+        bufR[(size_t) w] = inR;
+        w = (w + 1) % (int) bufL.size();
+        const float a = 6.2831853f * phase;
+        const auto m = [a] (float o) { return 0.5f * std::sin (a + o) + 0.5f; };
+        const float t1 = plainRead (bufL, (float) w - (base + depth * m (0.0f)));
+        const float t2 = plainRead (bufR, (float) w - (1.31f * base + depth * m (3.14159f)));
+        const float t3 = plainRead (bufR, (float) w - (base + depth * m (1.5708f)));
+        const float t4 = plainRead (bufL, (float) w - (1.31f * base + depth * m (4.7124f)));
+        const float A = (t1 + t2) * 0.5f, B = (t3 + t4) * 0.5f;
+        const float mid = (A + B) * 0.5f, side = (A - B) * 0.5f * spread;
+        s.first[n] = inL * dry + (mid + side) * wet * 1.25f;
+        s.second[n] = inR * dry + (mid - side) * wet * 1.25f;
+        phase += inc;
+        if (phase >= 1.0f)
+            phase -= 1.0f;
+    }
+}
+
+void plainReverb (Stereo& s, double sr, float size, float damping, float predelay, float mix)
+{
+    const float c[8] { 0.0297f, 0.0371f, 0.0411f, 0.0437f, 0.0531f, 0.0593f, 0.0679f, 0.0731f };
+    const double R[8] { 0.37, 0.4181, 0.4662, 0.5143, 0.5624, 0.6105, 0.6586, 0.7067 };
+    const float e[8] { 1, -1, 1, -1, 1, 1, -1, -1 };
+    std::vector<float> pre ((size_t) (int) (0.11 * sr) + 4);
+    std::vector<float> line[8];
+    int pos[8] {}, preWrite = 0;
+    float len[8], g[8], damp[8] {}, modPhase[8] {};
+    const double T = std::pow (40.0, size) * 0.3;
+    double loss = 0.0;
+    for (int k = 0; k < 8; ++k)
+    {
+        const float length = (float) sr * c[k] * 1.4f;
+        line[k].assign ((size_t) (int) (length + 64.0f) + 4, 0.0f);
+        len[k] = length * (0.45f * size + 0.55f);
+        g[k] = (float) std::pow (10.0, -3.0 * len[k] / (T * sr));
+        loss += 1.0 - (double) g[k] * g[k];
+    }
+    const float wet = (float) (1.6 * std::sqrt (0.125 * loss)) * std::sin (mix * 1.5707963f);
+    const float dry = std::cos (mix * 1.5707963f);
+    const float coeff = (float) std::exp (-2.0 * 3.14159265358979 * 16000.0 * std::pow (0.1125, damping) / sr);
+    const float pd = std::max (1.0f, (float) (0.1 * predelay * sr));
+
+    for (size_t n = 0; n < s.first.size(); ++n)
+    {
+        const float inL = s.first[n], inR = s.second[n];
+        pre[(size_t) preWrite] = (inL + inR) * 0.5f;
+        preWrite = (preWrite + 1) % (int) pre.size();
+        const float x = plainRead (pre, (float) preWrite - pd);
+        float y[8];
+        for (int k = 0; k < 8; ++k)
+        {
+            const float sine = std::sin (6.2831853f * modPhase[k] + (float) k);
+            modPhase[k] += (float) (R[k] / sr);
+            if (modPhase[k] >= 1.0f)
+                modPhase[k] -= 1.0f;
+            const float v = plainRead (line[k], (float) pos[k] - (len[k] + 6.0f * sine + 8.0f)) * g[k];
+            damp[k] += (v - damp[k]) * (1.0f - coeff);
+            y[k] = damp[k];
+        }
+        for (int i = 0; i < 8; ++i)
+        {
+            float z = 0.0f;
+            for (int j = 0; j < 8; ++j)
+                z += (__builtin_popcount ((unsigned) (i & j)) % 2 ? -y[j] : y[j]);
+            line[i][(size_t) pos[i]] = z * 0.353553385f + e[i] * x;
+            pos[i] = (pos[i] + 1) % (int) line[i].size();
+        }
+        const float outL = (y[0] + y[1] - y[2] + y[3] - y[4] + y[5] + y[6] - y[7]) * 0.353553385f * wet;
+        const float outR = (y[0] - y[1] + y[2] + y[3] + y[4] - y[5] + y[6] - y[7]) * 0.353553385f * wet;
+        s.first[n] = inL * dry + outL;
+        s.second[n] = inR * dry + outR;
+    }
+}
+
+Stereo testSignal (int n)
+{
+    auto s = silence (n);
+    uint32_t seed = 11;
+    for (size_t i = 0; i < s.first.size(); ++i)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        const float env = i < 3000 ? 1.0f : 0.0f;   // a burst, then its tail
+        s.first[i] = env * ((float) (seed >> 8) / 8388608.0f - 1.0f);
+        s.second[i] = env * std::sin (0.02f * (float) i);
+    }
+    return s;
+}
+
+float worstDifference (const Stereo& a, const Stereo& b)
+{
+    float worst = 0.0f;
+    for (size_t i = 0; i < a.first.size(); ++i)
+        worst = std::max ({ worst, std::abs (a.first[i] - b.first[i]), std::abs (a.second[i] - b.second[i]) });
+    return worst;
+}
+} // namespace
+
+TEST (Chorus, MatchesTheFormulasWithTheLibrarySine)
+{
+    struct Case { double sr; float rate, depth, spread, mix; };
+    const Case cases[] { { 48000.0, 0.35f, 0.5f, 0.8f, 0.4f }, { 44100.0, 1.0f, 1.0f, 1.0f, 1.0f } };
+    for (const auto& c : cases)
+    {
+        Dorrik::Chorus chorus;
+        chorus.prepare (c.sr);
+        auto s = testSignal (12000);
+        auto expected = s;
+        run (s, [&] (float* l, float* r, int n) { chorus.process (l, r, n, c.rate, c.depth, c.spread, c.mix); });
+        plainChorus (expected, c.sr, c.rate, c.depth, c.spread, c.mix);
+        // the noise moves by up to 2 per sample, so rounding of the tap positions shows at this size
+        EXPECT_LT (worstDifference (s, expected), 5.0e-4f) << c.sr;
+    }
+}
+
+TEST (Reverb, MatchesTheFormulasWithTheLibrarySine)
+{
+    struct Case { double sr; float size, damping, predelay, mix; };
+    const Case cases[] { { 48000.0, 0.45f, 0.4f, 0.15f, 0.25f }, { 44100.0, 0.9f, 0.0f, 0.0f, 1.0f } };
+    for (const auto& c : cases)
+    {
+        Dorrik::Reverb reverb;
+        reverb.prepare (c.sr);
+        auto s = testSignal (24000);
+        auto expected = s;
+        run (s, [&] (float* l, float* r, int n) { reverb.process (l, r, n, c.size, c.damping, c.predelay, c.mix); });
+        plainReverb (expected, c.sr, c.size, c.damping, c.predelay, c.mix);
+        EXPECT_LT (worstDifference (s, expected), 1.0e-4f) << c.sr;
     }
 }
