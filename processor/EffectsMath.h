@@ -31,7 +31,7 @@ inline float interpolatedRead (const float* buf, int size, float pos) noexcept
 }
 
 // sin (2 pi x) for x >= 0, within a few float ulps of std::sin. Branch-free so
-// that the reverb's eight modulation sines vectorise.
+// that the chorus and reverb modulation sines vectorise over a block.
 inline float sinCycles (float x) noexcept
 {
     // r in [-0.5, 0.5] cycles, folded into [-0.25, 0.25] by sin (pi - a) = sin (a)

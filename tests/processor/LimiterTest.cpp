@@ -21,7 +21,7 @@ void runLimiter (Dorrik::Limiter& limiter, Signal& s, int blockSize = 512)
 }
 } // namespace
 
-TEST (Limiter, StartsAsSpecified)
+TEST (Limiter, InitialState)
 {
     Dorrik::Limiter limiter;
     EXPECT_EQ (limiter.lookahead, 72);
