@@ -34,9 +34,7 @@ namespace
 
     struct ScanTable
     {
-        // One extra cell, a copy of the first: a position of exactly 1 reads
-        // it at fraction 0, which is what reading the first node gives.
-        ScanCell cells[Body::numNodes + 1];
+        ScanCell cells[Body::numNodes];
 
         void build (const Body& body) noexcept
         {
@@ -47,12 +45,11 @@ namespace
                 cells[k] = { body.prevShape[p], body.prevShape[q] - body.prevShape[p],
                              body.shape[p], body.shape[q] - body.shape[p] };
             }
-            cells[Body::numNodes] = cells[0];
         }
 
         // Linear along the path, then from the previous step's shape to the
         // current one by t; a position outside [0, 1) reads the first node.
-        // Unchecked, the position must lie within [0, 1].
+        // Unchecked, the position must lie within [0, 1).
         Float4 read (Float4 pos, Float4 t, bool checked) const noexcept
         {
             Float4 x = pos * Float4 (128.0f);
@@ -269,10 +266,11 @@ namespace
             }
         };
 
-        // Positions and increments within [0, 1) keep every position there
-        // (the warp's up to 1 itself): the reads need no range check and the
-        // advance no integer part. Only a voice started at exactly 1, or an
-        // increment of a cycle per sample or more, takes the checked path.
+        // Positions and increments within [0, 1) keep every scan position
+        // there: its reads need no range check and its advance no integer
+        // part. Only a voice started at exactly 1, or an increment of a cycle
+        // per sample or more, takes the checked path. The warped A position
+        // is always checked: it can wrap to exactly 1.
         const bool tame = withinUnit (scanA) && withinUnit (scanB) && withinUnit (scanC)
                           && withinUnit (incA) && withinUnit (incB) && withinUnit (incC);
         const bool checked = ! tame;
@@ -303,8 +301,8 @@ namespace
                 const Float4 w = scanA + kW * bL;
                 a0 = w - floorOf (w);
             }
-            const Float4 aL = tableA.read (a0, t, checked);
-            const Float4 aR = tableA.read (offsetPos (a0, width), t, checked);
+            const Float4 aL = tableA.read (a0, t, checked || Warp);
+            const Float4 aR = tableA.read (offsetPos (a0, width), t, checked || Warp);
 
             Float4 xL = aL * kA + bL * kB;
             Float4 xR = aR * kA + bR * kB;
