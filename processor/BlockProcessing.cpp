@@ -71,6 +71,8 @@ void DorrikProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     const int slice = (int) scratch.size();
     float* channels[32] {};
     const int numChannels = juce::jmin (buffer.getNumChannels(), 32);
+    const float heldPeak = outputPeak.load();
+    float lowestGain = 1.0f;
     for (int start = 0; start < juce::jmax (n, 1); start += slice)
     {
         const int length = juce::jmin (slice, n - start);
@@ -79,6 +81,17 @@ void DorrikProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
         juce::AudioBuffer<float> view (channels, numChannels, start, length);
         renderEvents (midi, left + start, scratch.data(), start, start + length, n);
         finishBlock (view, left + start, scratch.data(), length);
+        lowestGain = juce::jmin (lowestGain, limiterGain.load());
+    }
+
+    // The meters speak for the whole block, not its last slice.
+    if (n > slice)
+    {
+        float peak = 0.0f;
+        for (int ch = 0; ch < numChannels; ++ch)
+            peak = juce::jmax (peak, buffer.getMagnitude (ch, 0, n));
+        limiterGain.exchange (lowestGain);
+        outputPeak.exchange (juce::jmax (peak, heldPeak * 0.9f));
     }
 }
 

@@ -140,4 +140,6 @@ TEST (BlockProcessing, MonoBlocksLongerThanPreparedRenderWhole)
     }
     EXPECT_GT (peak, 0.001f);
     EXPECT_EQ (mono->engine.voices[1].note, 67);
+    // the meters cover the whole block, not its last slice
+    EXPECT_FLOAT_EQ (mono->outputPeak.load(), peak);
 }
