@@ -1,7 +1,7 @@
 // Engine rendering cost: 12 held voices at 48 kHz in blocks of 512, for each
 // filter type, at the default physics rate (600 Hz) and the highest (3000 Hz).
-// Counters: ns per output sample and the real-time factor (seconds of audio
-// per CPU second).
+// Counters: CPU time per output sample (perSample) and the real-time factor
+// (xRealTime: seconds of audio per CPU second).
 
 #include "engine/Engine.h"
 
@@ -84,7 +84,7 @@ namespace
     void setCounters (benchmark::State& state)
     {
         const double samples = (double) ((int) (seconds * sampleRate) / blockSize * blockSize);
-        state.counters["ns/sample"] = benchmark::Counter (samples * 1e-9,
+        state.counters["perSample"] = benchmark::Counter (samples,
                                                           benchmark::Counter::kIsIterationInvariantRate
                                                               | benchmark::Counter::kInvert);
         state.counters["xRealTime"] = benchmark::Counter (samples / sampleRate,
