@@ -39,8 +39,12 @@ namespace
     {
         std::unique_ptr<Engine> e = std::make_unique<Engine>();
 
-        void SetUp() override
+        void SetUp() override { fresh(); }
+
+        // A new engine, for each case of a table.
+        void fresh()
         {
+            e = std::make_unique<Engine>();
             e->prepare (48000.0);
             e->panic();
             e->apply (Dorrik::Settings {});
@@ -166,7 +170,7 @@ TEST_F (RenderFixture, ScannedSineSoundsAtTheNotesPitch)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.note);
-        SetUp();
+        fresh();
         holdPhysics();
         plainPath();
         setShape (e->a, sineCycle);
@@ -194,7 +198,7 @@ TEST_F (RenderFixture, StruckRingSoundsFiniteAndAtThePitch)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.note);
-        SetUp();
+        fresh();
         Dorrik::Settings settings;
         settings.mix = 0.0f;      // A only
         settings.cLevel = 0.0f;
@@ -250,7 +254,7 @@ TEST_F (RenderFixture, WidthOffsetMovesTheRightChannelAlongThePath)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (testing::Message() << c.width << " " << c.warp);
-        SetUp();
+        fresh();
         holdPhysics();
         plainPath();
         e->filterType = Dorrik::filterLP;
@@ -293,7 +297,7 @@ TEST_F (RenderFixture, SurfaceCIsReadOnlyWhenAudible)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (testing::Message() << c.cLevelNow << " " << c.cBodyLevel);
-        SetUp();
+        fresh();
         holdPhysics();
         plainPath();
         setShape (e->a, sineCycle);
@@ -341,7 +345,7 @@ TEST_F (RenderFixture, AmplitudeEnvelopeEndsVoices)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        SetUp();
+        fresh();
         holdPhysics();
         plainPath();
         setShape (e->a, sineCycle);
@@ -390,7 +394,7 @@ TEST_F (RenderFixture, VelocityScalesBetweenPointFourAndOne)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.velocity);
-        SetUp();
+        fresh();
         holdPhysics();
         plainPath();
         setShape (e->a, tiny);
@@ -424,7 +428,7 @@ TEST_F (RenderFixture, DriveSaturatesAFullScaleSum)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.driveTrim);
-        SetUp();
+        fresh();
         holdPhysics();
         plainPath();
         setShape (e->a, [] (int) { return 10.0f; });
