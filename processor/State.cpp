@@ -11,12 +11,12 @@
 //
 // Project files get copied, edited and damaged, so a restored tree is checked
 // before it becomes the parameter state:
-//  - a parameter value that is not a plain decimal number, or is not finite,
-//    gives the parameter its default (the framework would read "nan" as NaN and
-//    hand it to the parameter); a finite value beyond the range is limited to
-//    the range, as the parameter itself would do;
-//  - a material position that is not a finite number gives the body its
-//    default material (3, 3, 1); a finite one is limited to 0..5, the span the
+//  - a parameter value that is not a plain decimal number ("nan", "inf", "",
+//    "0.5x") gives the parameter its default (the framework would read "nan"
+//    as NaN and hand it to the parameter); a number beyond the range, however
+//    large, is limited to the range, as the parameter itself would do;
+//  - a material position that is not a plain decimal number gives the body
+//    its default material (3, 3, 1); a number is limited to 0..5, the span the
 //    material table, the editor and the randomiser work in;
 //  - "program" is read as the framework reads a whole number, except that
 //    one beyond the int range counts as missing (0);
@@ -51,14 +51,22 @@ namespace
 
     bool isDigit (juce::juce_wchar c) { return c >= '0' && c <= '9'; }
 
+    struct Number
+    {
+        double value;
+        bool framework; // the framework reads the same value from the text
+    };
+
     // A decimal number such as the framework writes ("0.5", "-2", "1e-05"),
-    // with optional surrounding spaces; anything else is not a number here.
-    std::optional<double> readNumber (const juce::var& v)
+    // with optional surrounding spaces; anything else, "nan" and "inf" among
+    // them, is not a number here. One too large for a double reads as the
+    // largest double, so that it ends at the top of a range as "1e300" does.
+    std::optional<Number> readNumber (const juce::var& v)
     {
         if (v.isInt() || v.isInt64() || v.isDouble())
         {
             const auto d = (double) v;
-            return std::isfinite (d) ? std::optional<double> (d) : std::nullopt;
+            return std::isfinite (d) ? std::optional<Number> ({ d, true }) : std::nullopt;
         }
 
         if (! v.isString())
@@ -67,37 +75,57 @@ namespace
         const auto text = v.toString().trim();
         auto p = text.getCharPointer();
 
+        const bool negative = *p == '-';
         if (*p == '-' || *p == '+')
             ++p;
 
         int digits = 0;
-        while (isDigit (*p)) { ++p; ++digits; }
+        bool nonZero = false;
+        auto countDigits = [&]
+        {
+            for (; isDigit (*p); ++p, ++digits)
+                nonZero = nonZero || *p != '0';
+        };
 
+        countDigits();
         if (*p == '.')
         {
             ++p;
-            while (isDigit (*p)) { ++p; ++digits; }
+            countDigits();
         }
 
         if (digits == 0)
             return std::nullopt;
 
+        // The framework's reading overflows an int on a long exponent, so one of
+        // more than four significant digits is settled here.
+        int exponentDigits = 0;
+        bool negativeExponent = false;
         if (*p == 'e' || *p == 'E')
         {
             ++p;
+            negativeExponent = *p == '-';
             if (*p == '-' || *p == '+')
                 ++p;
             if (! isDigit (*p))
                 return std::nullopt;
-            while (isDigit (*p))
-                ++p;
+            for (; isDigit (*p); ++p)
+                if (exponentDigits > 0 || *p != '0')
+                    ++exponentDigits;
         }
 
         if (! p.isEmpty())
             return std::nullopt;
 
+        const auto largest = negative ? std::numeric_limits<double>::lowest() : std::numeric_limits<double>::max();
+
+        if (exponentDigits > 4)
+            return Number { negativeExponent || ! nonZero ? 0.0 : largest, false };
+
         const auto d = text.getDoubleValue();
-        return std::isfinite (d) ? std::optional<double> (d) : std::nullopt;
+        if (std::isnan (d))
+            return std::nullopt;
+        return std::isinf (d) ? Number { largest, false } : Number { d, true };
     }
 
     // The framework's whole-number reading (leading spaces, an optional minus,
@@ -130,10 +158,11 @@ namespace
         return (int) (negative ? -n : n);
     }
 
-    // The framework steps over a UTF-8 lead byte without looking at what follows,
-    // so an ill-formed sequence could carry its parser past the end of the text.
-    // Each byte that does not start a well-formed sequence becomes U+FFFD; the
-    // text ends at the first zero byte, as it would for the framework.
+    // The framework steps over a UTF-8 lead byte without looking at what
+    // follows and takes overlong forms apart inconsistently, so ill-formed text
+    // could carry its parser past the end or save an element it cannot read
+    // back. Each byte that does not start a well-formed sequence becomes
+    // U+FFFD; the text ends at the first zero byte, as it would for the framework.
     std::string wellFormedUtf8 (const std::uint8_t* bytes, size_t size)
     {
         std::string out;
@@ -141,12 +170,24 @@ namespace
         for (size_t i = 0; i < size && bytes[i] != 0;)
         {
             const auto lead = bytes[i];
-            const size_t extra = lead < 0x80 ? 0 : lead < 0xc0 ? 4 : lead < 0xe0 ? 1 : lead < 0xf0 ? 2 : lead < 0xf8 ? 3 : 4;
-            bool complete = extra < 4 && i + extra < size;
-            for (size_t k = 1; complete && k <= extra; ++k)
-                complete = (bytes[i + k] & 0xc0) == 0x80;
+            size_t extra = 0;
+            std::uint8_t low = 0x80, high = 0xbf; // allowed range of the second byte
 
-            if (complete)
+            if (lead >= 0xc2 && lead <= 0xdf)       extra = 1;
+            else if (lead == 0xe0)                  { extra = 2; low = 0xa0; }
+            else if (lead == 0xed)                  { extra = 2; high = 0x9f; }
+            else if (lead >= 0xe1 && lead <= 0xef)  extra = 2;
+            else if (lead == 0xf0)                  { extra = 3; low = 0x90; }
+            else if (lead >= 0xf1 && lead <= 0xf3)  extra = 3;
+            else if (lead == 0xf4)                  { extra = 3; high = 0x8f; }
+            else if (lead >= 0x80)                  extra = 4; // never the start of a sequence
+
+            bool wellFormed = extra < 4 && i + extra < size;
+            for (size_t k = 1; wellFormed && k <= extra; ++k)
+                wellFormed = k == 1 ? bytes[i + 1] >= low && bytes[i + 1] <= high
+                                    : (bytes[i + k] & 0xc0) == 0x80;
+
+            if (wellFormed)
             {
                 out.append (reinterpret_cast<const char*> (bytes + i), extra + 1);
                 i += extra + 1;
@@ -256,8 +297,8 @@ void DorrikProcessor::setStateInformation (const void* data, int sizeInBytes)
 
         if (! value.has_value())
             child.setProperty (valueKey, (double) parameter->convertFrom0to1 (parameter->getDefaultValue()), nullptr);
-        else if (*value < range.start || *value > range.end)
-            child.setProperty (valueKey, juce::jlimit ((double) range.start, (double) range.end, *value), nullptr);
+        else if (! value->framework || value->value < range.start || value->value > range.end)
+            child.setProperty (valueKey, juce::jlimit ((double) range.start, (double) range.end, value->value), nullptr);
     }
 
     for (int body = 0; body < 3; ++body)
@@ -268,8 +309,8 @@ void DorrikProcessor::setStateInformation (const void* data, int sizeInBytes)
         const auto position = readNumber (tree.getProperty (materialKeys[body]));
         if (! position.has_value())
             tree.setProperty (materialKeys[body], materialDefaults[body], nullptr);
-        else if (*position < 0.0 || *position > 5.0)
-            tree.setProperty (materialKeys[body], juce::jlimit (0.0, 5.0, *position), nullptr);
+        else if (! position->framework || position->value < 0.0 || position->value > 5.0)
+            tree.setProperty (materialKeys[body], juce::jlimit (0.0, 5.0, position->value), nullptr);
     }
 
     apvts.replaceState (tree);

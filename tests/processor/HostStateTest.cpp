@@ -327,6 +327,18 @@ TEST (HostState, DamagedValues)
         { "cutoff", "-1e300", 0.0f },
         { "cutoff", "1e39", 1.0f },
         { "cutoff", "1e-300", 0.0f },
+        { "cutoff", "1e400", 1.0f },
+        { "cutoff", "-1e400", 0.0f },
+        { "cutoff", "1e99999999999", 1.0f },
+        { "cutoff", "-1e+0099999999999", 0.0f },
+        { "cutoff", "0e99999999999", 0.0f },
+        { "cutoff", "5e-99999999999", 0.0f },
+        { "cutoff", "3e-00001", 0.3f },
+        { "cutoff", "+.5", 0.5f },
+        { "cutoff", "1.", 1.0f },
+        { "cutoff", ".", 0.75f },
+        { "cutoff", "-", 0.75f },
+        { "cutoff", "1e+", 0.75f },
         { "a_x", "1e308", 2.3f },
         { "a_x", "-1e39", -2.3f },
         { "a_x", "nan", -0.45f },
@@ -358,6 +370,8 @@ TEST (HostState, DamagedMaterialsAndProgram)
         { "7", true, 5.0f, 7 },
         { "-1", true, 0.0f, -1 },
         { "1e300", true, 5.0f, 1 },
+        { "1e400", true, 5.0f, 1 },
+        { "-1e99999999999", true, 0.0f, -1 },
         { "nan", false, 0.0f, 0 },
         { "inf", false, 0.0f, 0 },
         { "-inf", false, 0.0f, 0 },
@@ -422,6 +436,7 @@ TEST (HostState, DamagedDataKeepsEverythingSane)
         "<Dorrik><PARAM id=\"\" value=\"1\"/><PARAM value=\"1\"/><PARAM id=\"nosuch\" value=\"nan\"/><PARAM><PARAM id=\"a_y\" value=\"nan\"/></PARAM></Dorrik>",
         "<Dorrik matA=\"&#xFFFFFFFF;\" patchName=\"&#99999999999;&#x110000;\" program=\"&#65;\"/>",
         "<Dorrik patchName=\"\xff\xfe\xf0\x80\"/>",
+        "<Dorrik><PAR\xc0\xb2\xdf\x96" "d=\"b_nonlinear\" value=\"0.6\"/><PARAM id=\"cutoff\" value=\"0.6\"/></Dorrik>",
         // the parser steps over the end after an unfinished character reference
         "<Dorrik>&#x",
         "<Dorrik patchName=\"&#x",
@@ -448,6 +463,14 @@ TEST (HostState, DamagedDataKeepsEverythingSane)
         if (taken == 1)
         {
             EXPECT_EQ (p.getCurrentProgram(), (int) p.apvts.state.getProperty ("program")) << what;
+
+            // what was taken saves and reads back as the same sound
+            const Observed restored (p);
+            restore (p, save (p));
+            Observed again (p);
+            EXPECT_EQ (again.patchChanges, restored.patchChanges + 1) << what << ": its own save was not taken back";
+            again.patchChanges = restored.patchChanges;
+            EXPECT_TRUE (again == restored) << what << ": its own save reads back differently";
         }
     }
 }
@@ -503,6 +526,11 @@ TEST (HostState, IllFormedTextIsRepaired)
         { "lone continuation byte", "a\x80" "b", juce::String::fromUTF8 ("a\xef\xbf\xbd" "b") },
         { "four-byte lead cut short", "\xf0\x9f\x8e", juce::String::fromUTF8 ("\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd") },
         { "byte beyond any lead", "\xff", juce::String::fromUTF8 ("\xef\xbf\xbd") },
+        { "overlong form of 2", "\xc0\xb2", juce::String::fromUTF8 ("\xef\xbf\xbd\xef\xbf\xbd") },
+        { "overlong three-byte form", "\xe0\x80\xaf", juce::String::fromUTF8 ("\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd") },
+        { "surrogate", "\xed\xa0\x80", juce::String::fromUTF8 ("\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd") },
+        { "beyond U+10FFFF", "\xf4\x90\x80\x80", juce::String::fromUTF8 ("\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd") },
+        { "four-byte form", "\xf0\x9f\x8e\xb9", juce::String::fromUTF8 ("\xf0\x9f\x8e\xb9") },
     };
     for (const auto& c : cases)
     {
