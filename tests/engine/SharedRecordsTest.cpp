@@ -43,23 +43,31 @@ TEST (SnapshotBuffer, ReaderGetsNewestOfTwoPublishesThenKeepsItsCopy)
     EXPECT_EQ (out.voices, 2);
 }
 
-TEST (SnapshotBuffer, SlotsStayAPermutationUnderAnyInterleaving)
+TEST (SnapshotBuffer, SlotsStayAPermutationUnderEveryInterleaving)
 {
-    SnapshotBuffer s;
-    ViewSnapshot out;
-    unsigned pattern = 0x9e3779b9u;
-    int published = 0, lastRead = 0;
-    for (int step = 0; step < 1000; ++step)
+    // Every sequence of up to 14 publishes and reads: the slots stay a
+    // permutation and a read returns exactly the newest publish.
+    constexpr int length = 14;
+    for (unsigned sequence = 0; sequence < (1u << length); ++sequence)
     {
-        pattern = pattern * 1664525u + 1013904223u;
-        if (pattern & 0x10000u)
-            publishWithVoices (s, ++published);
-        else if (s.read (out))
+        SnapshotBuffer s;
+        ViewSnapshot out;
+        int published = 0, lastSeen = 0;
+        for (int step = 0; step < length; ++step)
         {
-            EXPECT_GT (out.voices, lastRead);
-            EXPECT_EQ (out.voices, published);
-            lastRead = out.voices;
+            if (sequence & (1u << step))
+                publishWithVoices (s, ++published);
+            else
+            {
+                const bool fresh = s.read (out);
+                EXPECT_EQ (fresh, published > lastSeen);
+                if (fresh)
+                {
+                    ASSERT_EQ (out.voices, published) << "sequence " << sequence << " step " << step;
+                    lastSeen = published;
+                }
+            }
+            ASSERT_TRUE (slotsArePermutation (s)) << "sequence " << sequence << " step " << step;
         }
-        ASSERT_TRUE (slotsArePermutation (s)) << "step " << step;
     }
 }
