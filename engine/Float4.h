@@ -5,6 +5,26 @@
 // arithmetic a lone float would, in the same order, so the results are the
 // same bits either way: no fused multiply-adds, no reordering.
 
+#include <cmath>
+
+// Inlines every call of a hot loop, so its lanes stay in registers.
+#if defined(__GNUC__) || defined(__clang__)
+ #define DORRIK_FLATTEN __attribute__ ((flatten))
+#else
+ #define DORRIK_FLATTEN
+#endif
+
+// For the small functions that take or return lanes by value: always inlined,
+// so no lane value ever crosses a call. (GCC 12 clears the upper half of an
+// eight-lane value returned from an AVX2 function that is not inlined.)
+#if defined(__GNUC__) || defined(__clang__)
+ #define DORRIK_LANE_INLINE __attribute__ ((always_inline)) inline
+#elif defined(_MSC_VER)
+ #define DORRIK_LANE_INLINE __forceinline
+#else
+ #define DORRIK_LANE_INLINE inline
+#endif
+
 #if ! defined(DORRIK_FLOAT4_SCALAR) && (defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64))
  #define DORRIK_FLOAT4_SSE2 1
  #include <emmintrin.h>
@@ -89,6 +109,42 @@ inline void loadTransposed (const float* const rows[4], Float4 out[4]) noexcept
     out[2] = r2;
     out[3] = r3;
 }
+
+inline Float4 magnitude (Float4 x) noexcept { return _mm_andnot_ps (_mm_set1_ps (-0.0f), x.v); }
+
+// std::min (a, b): b when b < a, else a.
+inline Float4 lesser (Float4 a, Float4 b) noexcept { return _mm_min_ps (b.v, a.v); }
+
+// The magnitude of mag (non-negative) with the sign of sign.
+inline Float4 withSignOf (Float4 mag, Float4 sign) noexcept
+{
+    return _mm_or_ps (mag.v, _mm_and_ps (sign.v, _mm_set1_ps (-0.0f)));
+}
+
+// Butterflies of four lanes (a, b, c, d): (a + b, a - b, c + d, c - d) and
+// (a + c, b + d, a - c, b - d). Adding a negated lane is exactly subtracting it.
+inline Float4 pairSums (Float4 x) noexcept
+{
+    const __m128 lo = _mm_shuffle_ps (x.v, x.v, _MM_SHUFFLE (2, 2, 0, 0));
+    const __m128 hi = _mm_shuffle_ps (x.v, x.v, _MM_SHUFFLE (3, 3, 1, 1));
+    return _mm_add_ps (lo, _mm_xor_ps (hi, _mm_set_ps (-0.0f, 0.0f, -0.0f, 0.0f)));
+}
+
+inline Float4 halfSums (Float4 x) noexcept
+{
+    const __m128 lo = _mm_shuffle_ps (x.v, x.v, _MM_SHUFFLE (1, 0, 1, 0));
+    const __m128 hi = _mm_shuffle_ps (x.v, x.v, _MM_SHUFFLE (3, 2, 3, 2));
+    return _mm_add_ps (lo, _mm_xor_ps (hi, _mm_set_ps (-0.0f, -0.0f, 0.0f, 0.0f)));
+}
+
+inline Int4 int4 (int x) noexcept { return { _mm_set1_epi32 (x) }; }
+inline Int4 loadInts (const int* p) noexcept { return { _mm_loadu_si128 (reinterpret_cast<const __m128i*> (p)) }; }
+inline Int4 operator+ (Int4 a, Int4 b) noexcept { return { _mm_add_epi32 (a.v, b.v) }; }
+inline Mask4 operator< (Int4 a, Int4 b) noexcept { return { _mm_castsi128_ps (_mm_cmplt_epi32 (a.v, b.v)) }; }
+inline Mask4 operator> (Int4 a, Int4 b) noexcept { return { _mm_castsi128_ps (_mm_cmpgt_epi32 (a.v, b.v)) }; }
+
+// i where m is clear, 0 where it is set.
+inline Int4 zeroWhere (Mask4 m, Int4 i) noexcept { return { _mm_andnot_si128 (_mm_castps_si128 (m.m), i.v) }; }
 
 #else
 
@@ -191,6 +247,86 @@ inline void loadTransposed (const float* const rows[4], Float4 out[4]) noexcept
             out[c].v[j] = rows[j][c];
 }
 
+inline Float4 magnitude (Float4 x) noexcept
+{
+    Float4 r;
+    for (int j = 0; j < 4; ++j)
+        r.v[j] = std::fabs (x.v[j]);
+    return r;
+}
+
+inline Float4 lesser (Float4 a, Float4 b) noexcept
+{
+    Float4 r;
+    for (int j = 0; j < 4; ++j)
+        r.v[j] = b.v[j] < a.v[j] ? b.v[j] : a.v[j];
+    return r;
+}
+
+inline Float4 withSignOf (Float4 mag, Float4 sign) noexcept
+{
+    Float4 r;
+    for (int j = 0; j < 4; ++j)
+        r.v[j] = std::copysign (mag.v[j], sign.v[j]);
+    return r;
+}
+
+inline Float4 pairSums (Float4 x) noexcept
+{
+    Float4 r;
+    r.v[0] = x.v[0] + x.v[1];
+    r.v[1] = x.v[0] - x.v[1];
+    r.v[2] = x.v[2] + x.v[3];
+    r.v[3] = x.v[2] - x.v[3];
+    return r;
+}
+
+inline Float4 halfSums (Float4 x) noexcept
+{
+    Float4 r;
+    r.v[0] = x.v[0] + x.v[2];
+    r.v[1] = x.v[1] + x.v[3];
+    r.v[2] = x.v[0] - x.v[2];
+    r.v[3] = x.v[1] - x.v[3];
+    return r;
+}
+
+inline Int4 int4 (int x) noexcept { return { { x, x, x, x } }; }
+
+inline Int4 loadInts (const int* p) noexcept { return { { p[0], p[1], p[2], p[3] } }; }
+
+inline Int4 operator+ (Int4 a, Int4 b) noexcept
+{
+    Int4 r;
+    for (int j = 0; j < 4; ++j)
+        r.v[j] = a.v[j] + b.v[j];
+    return r;
+}
+
+inline Mask4 operator< (Int4 a, Int4 b) noexcept
+{
+    Mask4 r;
+    for (int j = 0; j < 4; ++j)
+        r.m[j] = a.v[j] < b.v[j];
+    return r;
+}
+
+inline Mask4 operator> (Int4 a, Int4 b) noexcept
+{
+    Mask4 r;
+    for (int j = 0; j < 4; ++j)
+        r.m[j] = a.v[j] > b.v[j];
+    return r;
+}
+
+inline Int4 zeroWhere (Mask4 m, Int4 i) noexcept
+{
+    Int4 r;
+    for (int j = 0; j < 4; ++j)
+        r.v[j] = m.m[j] ? 0 : i.v[j];
+    return r;
+}
+
 #endif
 
 // ---- Lanes of a plain float or a Float4, so one filter source serves both.
@@ -199,7 +335,7 @@ template <typename T>
 constexpr int lanesOf = 1;
 
 template <>
-constexpr int lanesOf<Float4> = 4;
+inline constexpr int lanesOf<Float4> = 4;
 
 inline float loadLanes (const float* p, float*) noexcept { return p[0]; }
 inline Float4 loadLanes (const float* p, Float4*) noexcept { return Float4::load (p); }

@@ -1,0 +1,115 @@
+#pragma once
+
+// Eight floats worked on together, one voice per lane, with AVX2 (GCC on
+// x86-64; elsewhere the voice loop stays with Float4). Every function here is
+// compiled for AVX2 and always inlined; only code compiled for AVX2 may call
+// them, and only after hasAvx2() said yes. Like Float4, every lane does
+// exactly the arithmetic a lone float would: the target enables no fused
+// multiply-add, so nothing is contracted and the results are the same bits.
+
+#include "engine/Float4.h"
+
+#if ! defined(DORRIK_FLOAT4_SCALAR) && ! defined(DORRIK_NO_AVX2) && defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__)
+ #define DORRIK_FLOAT8 1
+ #include <immintrin.h>
+ #define DORRIK_AVX2_INLINE __attribute__ ((target ("avx2"), always_inline)) inline
+#else
+ #define DORRIK_FLOAT8 0
+#endif
+
+namespace Dorrik
+{
+
+// True when the processor and the system run AVX2 code.
+bool hasAvx2() noexcept;
+
+#if DORRIK_FLOAT8
+
+// In a namespace of their own: the eight-lane code that uses them lives there
+// too, so that argument-dependent lookup never brings in a four-lane or
+// default-target counterpart.
+namespace wide
+{
+
+struct Float8
+{
+    __m256 v;
+
+    Float8() noexcept = default;
+    DORRIK_AVX2_INLINE Float8 (__m256 x) noexcept : v (x) {}
+    DORRIK_AVX2_INLINE Float8 (float x) noexcept : v (_mm256_set1_ps (x)) {}
+
+    DORRIK_AVX2_INLINE static Float8 load (const float* p) noexcept { return _mm256_loadu_ps (p); }
+    DORRIK_AVX2_INLINE void store (float* p) const noexcept { _mm256_storeu_ps (p, v); }
+};
+
+struct Mask8
+{
+    __m256 m;
+};
+
+struct Int8
+{
+    __m256i v;
+
+    DORRIK_AVX2_INLINE void store (int* p) const noexcept { _mm256_storeu_si256 (reinterpret_cast<__m256i*> (p), v); }
+};
+
+DORRIK_AVX2_INLINE Float8 operator+ (Float8 a, Float8 b) noexcept { return _mm256_add_ps (a.v, b.v); }
+DORRIK_AVX2_INLINE Float8 operator- (Float8 a, Float8 b) noexcept { return _mm256_sub_ps (a.v, b.v); }
+DORRIK_AVX2_INLINE Float8 operator* (Float8 a, Float8 b) noexcept { return _mm256_mul_ps (a.v, b.v); }
+
+// Ordered, non-signalling: false for NaN, as the plain comparisons are.
+DORRIK_AVX2_INLINE Mask8 operator< (Float8 a, Float8 b) noexcept { return { _mm256_cmp_ps (a.v, b.v, _CMP_LT_OQ) }; }
+DORRIK_AVX2_INLINE Mask8 operator<= (Float8 a, Float8 b) noexcept { return { _mm256_cmp_ps (a.v, b.v, _CMP_LE_OQ) }; }
+DORRIK_AVX2_INLINE Mask8 operator> (Float8 a, Float8 b) noexcept { return { _mm256_cmp_ps (a.v, b.v, _CMP_GT_OQ) }; }
+DORRIK_AVX2_INLINE Mask8 operator>= (Float8 a, Float8 b) noexcept { return { _mm256_cmp_ps (a.v, b.v, _CMP_GE_OQ) }; }
+
+DORRIK_AVX2_INLINE Mask8 operator& (Mask8 a, Mask8 b) noexcept { return { _mm256_and_ps (a.m, b.m) }; }
+DORRIK_AVX2_INLINE Mask8 operator| (Mask8 a, Mask8 b) noexcept { return { _mm256_or_ps (a.m, b.m) }; }
+DORRIK_AVX2_INLINE Mask8 andNot (Mask8 a, Mask8 b) noexcept { return { _mm256_andnot_ps (b.m, a.m) }; }
+
+DORRIK_AVX2_INLINE Float8 select (Mask8 m, Float8 a, Float8 b) noexcept { return _mm256_blendv_ps (b.v, a.v, m.m); }
+DORRIK_AVX2_INLINE Float8 keep (Mask8 m, Float8 x) noexcept { return _mm256_and_ps (m.m, x.v); }
+DORRIK_AVX2_INLINE int bits (Mask8 m) noexcept { return _mm256_movemask_ps (m.m); }
+
+DORRIK_AVX2_INLINE Mask8 maskFromBits (int b) noexcept
+{
+    const __m256i lane = _mm256_set_epi32 (128, 64, 32, 16, 8, 4, 2, 1);
+    const __m256i set = _mm256_and_si256 (_mm256_set1_epi32 (b), lane);
+    return { _mm256_castsi256_ps (_mm256_cmpeq_epi32 (set, lane)) };
+}
+
+DORRIK_AVX2_INLINE Int8 truncate (Float8 x) noexcept { return { _mm256_cvttps_epi32 (x.v) }; }
+DORRIK_AVX2_INLINE Float8 toFloat (Int8 i) noexcept { return _mm256_cvtepi32_ps (i.v); }
+DORRIK_AVX2_INLINE Int8 shiftLeft (Int8 i, int n) noexcept { return { _mm256_slli_epi32 (i.v, n) }; }
+
+// rows[j] points at four floats (16-byte aligned); out[c] lane j = rows[j][c].
+DORRIK_AVX2_INLINE void loadTransposed (const float* const rows[8], Float8 out[4]) noexcept
+{
+    __m256 r[4];
+    for (int j = 0; j < 4; ++j)
+        r[j] = _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm_load_ps (rows[j])), _mm_load_ps (rows[j + 4]), 1);
+    const __m256 t0 = _mm256_unpacklo_ps (r[0], r[1]);
+    const __m256 t1 = _mm256_unpackhi_ps (r[0], r[1]);
+    const __m256 t2 = _mm256_unpacklo_ps (r[2], r[3]);
+    const __m256 t3 = _mm256_unpackhi_ps (r[2], r[3]);
+    out[0] = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (1, 0, 1, 0));
+    out[1] = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (3, 2, 3, 2));
+    out[2] = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (1, 0, 1, 0));
+    out[3] = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (3, 2, 3, 2));
+}
+
+template <typename T>
+DORRIK_AVX2_INLINE T loadLanes (const float* p) noexcept { return T::load (p); }
+DORRIK_AVX2_INLINE void storeLanes (Float8 x, float* p) noexcept { x.store (p); }
+DORRIK_AVX2_INLINE void storeInts (Int8 i, int* p) noexcept { i.store (p); }
+
+} // namespace wide
+
+template <>
+inline constexpr int lanesOf<wide::Float8> = 8;
+
+#endif
+
+} // namespace Dorrik
