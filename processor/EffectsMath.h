@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/Float4.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -43,6 +45,58 @@ inline float sinCycles (float x) noexcept
     const float y2 = y * y;
     return y * (1.0f + y2 * (-1.66666667e-1f + y2 * (8.33333333e-3f + y2 * (-1.98412698e-4f
                  + y2 * (2.75573192e-6f + y2 * -2.50521084e-8f)))));
+}
+
+// The same four times over, lane by lane: the same operations in the same
+// order, so each lane equals the plain version.
+inline Float4 sinCycles (Float4 x) noexcept
+{
+    const Float4 r = x - toFloat (truncate (x + Float4 (0.5f)));
+    const Float4 a = magnitude (r);
+    const Float4 folded = withSignOf (lesser (a, Float4 (0.5f) - a), r);
+
+    const Float4 y = folded * Float4 (6.28318531f);
+    const Float4 y2 = y * y;
+    return y * (Float4 (1.0f) + y2 * (Float4 (-1.66666667e-1f) + y2 * (Float4 (8.33333333e-3f) + y2 * (Float4 (-1.98412698e-4f)
+                 + y2 * (Float4 (2.75573192e-6f) + y2 * Float4 (-2.50521084e-8f))))));
+}
+
+// interpolatedRead of four buffers of one length at once, one per lane:
+// where to read and by how much to interpolate. last is the length minus one.
+struct ReadPoints
+{
+    alignas (16) int lo[4];
+    alignas (16) int hi[4];
+    Float4 frac;
+};
+
+inline ReadPoints readPoints (Float4 pos, Float4 length, Int4 last) noexcept
+{
+    for (Mask4 before = pos < Float4 (0.0f); bits (before) != 0; before = pos < Float4 (0.0f))
+        pos = select (before, pos + length, pos);
+    pos = select (pos >= length, pos - length, pos);
+
+    Int4 i = truncate (pos);
+    i = zeroWhere ((i < int4 (0)) | (i > last), i);
+
+    Float4 f = pos - toFloat (i);
+    f = select (f < Float4 (0.0f), Float4 (0.0f), select (f > Float4 (1.0f), Float4 (1.0f), f));
+
+    Int4 j = i + int4 (1);
+    j = zeroWhere (j > last, j);
+
+    ReadPoints r;
+    i.store (r.lo);
+    j.store (r.hi);
+    r.frac = f;
+    return r;
+}
+
+// The interpolated value from the two points' samples, as interpolatedRead forms it.
+inline Float4 interpolate (const float (&lo)[4], const float (&hi)[4], Float4 frac) noexcept
+{
+    const Float4 a = Float4::load (lo);
+    return a + (Float4::load (hi) - a) * frac;
 }
 
 } // namespace Dorrik

@@ -55,114 +55,101 @@ struct Reverb
 
         float* pre = preBuf.data();
         const int preSize = (int) preBuf.size();
-        // Working copies in locals, which the buffer writes cannot alias.
+        int write = preWrite;
+
+        // The eight lines as two groups of four lanes, lines 0-3 and 4-7.
+        // Each lane does the arithmetic of one line alone, in the same order.
         float* buf[8];
-        int size[8], pos[8];
-        float state[8];
+        alignas (16) int size[8];
+        alignas (16) int last[8];
+        alignas (16) int pos[8];
         for (int k = 0; k < 8; ++k)
         {
             buf[k] = lines[k].buf.data();
             size[k] = (int) lines[k].buf.size();
+            last[k] = size[k] - 1;
             pos[k] = lines[k].pos;
-            state[k] = damp[k];
         }
-        int write = preWrite;
+        const Int4 sizeLo = loadInts (size), sizeHi = loadInts (size + 4);
+        const Int4 lastLo = loadInts (last), lastHi = loadInts (last + 4);
+        const Float4 lengthLo = toFloat (sizeLo), lengthHi = toFloat (sizeHi);
+        Int4 posLo = loadInts (pos), posHi = loadInts (pos + 4);
+        const Float4 lenLo = Float4::load (len), lenHi = Float4::load (len + 4);
+        const Float4 gLo = Float4::load (g), gHi = Float4::load (g + 4);
+        const Float4 rateLo = Float4::load (rate), rateHi = Float4::load (rate + 4);
+        const Float4 offsetLo = Float4::load (modOffset), offsetHi = Float4::load (modOffset + 4);
+        const Float4 feedLo = Float4::load (feed), feedHi = Float4::load (feed + 4);
+        Float4 phaseLo = Float4::load (modPhase), phaseHi = Float4::load (modPhase + 4);
+        Float4 stateLo = Float4::load (damp), stateHi = Float4::load (damp + 4);
+        const Float4 move = dampMove, gain = norm, one = 1.0f;
 
-        for (int done = 0; done < n; done += chunk)
+        for (int i = 0; i < n; ++i)
         {
-            const int m = std::min (chunk, n - done);
-            float delays[8][chunk];
-            modulate (len, rate, m, delays);
+            const float inL = left[i];
+            const float inR = right[i];
 
-            for (int j = 0; j < m; ++j)
+            pre[write] = (inL + inR) * 0.5f;
+            if (++write >= preSize)
+                write = 0;
+            const float x = interpolatedRead (pre, preSize, (float) write - pd);
+
+            // Each line's delay swings by 6 samples on its own slow sine.
+            const Float4 delayLo = lenLo + Float4 (6.0f) * sinCycles (phaseLo + offsetLo) + Float4 (8.0f);
+            const Float4 delayHi = lenHi + Float4 (6.0f) * sinCycles (phaseHi + offsetHi) + Float4 (8.0f);
+            const Float4 nextLo = phaseLo + rateLo, nextHi = phaseHi + rateHi;
+            phaseLo = select (nextLo >= one, nextLo - one, nextLo);
+            phaseHi = select (nextHi >= one, nextHi - one, nextHi);
+
+            const ReadPoints at[2] { readPoints (toFloat (posLo) - delayLo, lengthLo, lastLo),
+                                     readPoints (toFloat (posHi) - delayHi, lengthHi, lastHi) };
+            alignas (16) float lo[2][4], hi[2][4];
+            for (int k = 0; k < 8; ++k)
             {
-                const int i = done + j;
-                const float inL = left[i];
-                const float inR = right[i];
-
-                pre[write] = (inL + inR) * 0.5f;
-                if (++write >= preSize)
-                    write = 0;
-                const float x = interpolatedRead (pre, preSize, (float) write - pd);
-
-                float y[8];
-                for (int k = 0; k < 8; ++k)
-                {
-                    const float v = interpolatedRead (buf[k], size[k], (float) pos[k] - delays[k][j]) * g[k];
-                    state[k] += (v - state[k]) * dampMove;
-                    y[k] = state[k];
-                }
-
-                // Fast Walsh-Hadamard transform: H y in natural order.
-                float z[8];
-                for (int k = 0; k < 8; k += 2)
-                {
-                    z[k] = y[k] + y[k + 1];
-                    z[k + 1] = y[k] - y[k + 1];
-                }
-                for (int k = 0; k < 8; k += 4)
-                {
-                    const float a0 = z[k], a1 = z[k + 1], b0 = z[k + 2], b1 = z[k + 3];
-                    z[k] = a0 + b0;
-                    z[k + 1] = a1 + b1;
-                    z[k + 2] = a0 - b0;
-                    z[k + 3] = a1 - b1;
-                }
-                for (int k = 0; k < 4; ++k)
-                {
-                    const float a = z[k], b = z[k + 4];
-                    z[k] = a + b;
-                    z[k + 4] = a - b;
-                }
-
-                for (int k = 0; k < 8; ++k)
-                {
-                    buf[k][pos[k]] = z[k] * norm + feed[k] * x;
-                    if (++pos[k] >= size[k])
-                        pos[k] = 0;
-                }
-
-                const float outL = (y[0] + y[1] - y[2] + y[3] - y[4] + y[5] + y[6] - y[7]) * norm * wet;
-                const float outR = (y[0] - y[1] + y[2] + y[3] + y[4] - y[5] + y[6] - y[7]) * norm * wet;
-                left[i] = inL * dry + outL;
-                right[i] = inR * dry + outR;
+                lo[k >> 2][k & 3] = buf[k][at[k >> 2].lo[k & 3]];
+                hi[k >> 2][k & 3] = buf[k][at[k >> 2].hi[k & 3]];
             }
+            stateLo = stateLo + (interpolate (lo[0], hi[0], at[0].frac) * gLo - stateLo) * move;
+            stateHi = stateHi + (interpolate (lo[1], hi[1], at[1].frac) * gHi - stateHi) * move;
+
+            // Fast Walsh-Hadamard transform: H y in natural order.
+            const Float4 zLo = halfSums (pairSums (stateLo));
+            const Float4 zHi = halfSums (pairSums (stateHi));
+            alignas (16) float w[8];
+            ((zLo + zHi) * gain + feedLo * Float4 (x)).store (w);
+            ((zLo - zHi) * gain + feedHi * Float4 (x)).store (w + 4);
+            posLo.store (pos);
+            posHi.store (pos + 4);
+            for (int k = 0; k < 8; ++k)
+                buf[k][pos[k]] = w[k];
+            posLo = posLo + int4 (1);
+            posHi = posHi + int4 (1);
+            posLo = zeroWhere (posLo > lastLo, posLo);
+            posHi = zeroWhere (posHi > lastHi, posHi);
+
+            alignas (16) float y[8];
+            stateLo.store (y);
+            stateHi.store (y + 4);
+            const float outL = (y[0] + y[1] - y[2] + y[3] - y[4] + y[5] + y[6] - y[7]) * norm * wet;
+            const float outR = (y[0] - y[1] + y[2] + y[3] + y[4] - y[5] + y[6] - y[7]) * norm * wet;
+            left[i] = inL * dry + outL;
+            right[i] = inR * dry + outR;
         }
 
         preWrite = write;
+        posLo.store (pos);
+        posHi.store (pos + 4);
+        phaseLo.store (modPhase);
+        phaseHi.store (modPhase + 4);
+        stateLo.store (damp);
+        stateHi.store (damp + 4);
         for (int k = 0; k < 8; ++k)
-        {
             lines[k].pos = pos[k];
-            damp[k] = state[k];
-        }
     }
 
 private:
-    static constexpr int chunk = 32;
-
-    // Line delays for the next m samples. The modulation sines are taken a chunk
-    // at a time so that they vectorise across samples.
-    void modulate (const float* len, const float* rate, int m, float (&delays)[8][chunk]) noexcept
-    {
-        // The per-line offset of k radians, in cycles.
-        static constexpr float offset[8] { 0.0f, 0.159154943f, 0.318309886f, 0.477464829f,
-                                           0.636619772f, 0.795774715f, 0.954929659f, 1.1140846f };
-        float phase[8], x[8][chunk];
-        std::copy (modPhase, modPhase + 8, phase);
-        for (int j = 0; j < m; ++j)
-        {
-            for (int k = 0; k < 8; ++k)
-            {
-                x[k][j] = phase[k] + offset[k];
-                const float next = phase[k] + rate[k];
-                phase[k] = next >= 1.0f ? next - 1.0f : next;
-            }
-        }
-        std::copy (phase, phase + 8, modPhase);
-        for (int k = 0; k < 8; ++k)
-            for (int j = 0; j < m; ++j)
-                delays[k][j] = len[k] + 6.0f * sinCycles (x[k][j]) + 8.0f;
-    }
+    // The per-line offset of k radians, in cycles.
+    static constexpr float modOffset[8] { 0.0f, 0.159154943f, 0.318309886f, 0.477464829f,
+                                          0.636619772f, 0.795774715f, 0.954929659f, 1.1140846f };
 };
 
 } // namespace Dorrik
