@@ -172,6 +172,24 @@ private:
     // Per-voice drift, pitch and filter envelope at the end of every step.
     void updateVoicesAtStep();
     float stepDt = 0.0f;  // length of the step in progress; render sets it before step() for the voice update
+
+    // voiceCoeffs' work that many voices or many steps share, kept while its
+    // inputs stay the same.
+    struct KnobOctaves
+    {
+        bool valid = false;
+        float cutoffHz = 0.0f;
+        float octaves = 0.0f;   // log2 (cutoffHz / 120)
+        float combHz = 0.0f;    // the comb's tuning at note 60 with no envelope
+    };
+    struct FormantCoeffs
+    {
+        bool valid = false;
+        float q = 0.0f, r = 0.0f, sr = 0.0f;
+        float a1[3] {}, a2[3] {}, a3[3] {};
+    };
+    KnobOctaves knob;
+    FormantCoeffs formantCoeffs;
 };
 
 } // namespace Dorrik

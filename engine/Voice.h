@@ -42,6 +42,27 @@ struct Voice
     float pullDepth = 0.0f;
     float pullRamp = 0.0f;
     float pullElapsed = 0.0f;
+
+    // What the filter coefficients were last computed from: while it stays
+    // the same (a settled envelope, no cutoff modulation) voiceCoeffs has
+    // nothing to do.
+    struct CoeffInputs
+    {
+        bool valid = false;
+        int filterType = 0;
+        int note = 0;
+        int combLength = 0;
+        float cutoffHz = 0.0f, offset = 0.0f, res = 0.0f, svfK = 0.0f;
+        double sampleRate = 0.0;
+
+        bool operator== (const CoeffInputs& o) const noexcept
+        {
+            return valid && o.valid && filterType == o.filterType && note == o.note && combLength == o.combLength
+                   && cutoffHz == o.cutoffHz && offset == o.offset && res == o.res && svfK == o.svfK
+                   && sampleRate == o.sampleRate;
+        }
+    };
+    CoeffInputs coeffInputs;
 };
 
 } // namespace Dorrik
