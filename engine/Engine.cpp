@@ -243,26 +243,40 @@ int Engine::press (Body& body, float amount, float share) noexcept
 
     const float cx = c.x, cy = c.y, r = c.radius;
     const bool bar = c.isString();
-    int touched = 0;
+    constexpr int N = Body::numNodes;
 
-    for (int i = 0; i < Body::numNodes; ++i)
+    // First every node's offset from C and how deep it lies, in passes without
+    // branches that vectorise; the forces touch only the nodes inside, and
+    // they change nothing these passes read.
+    float dxs[N], dys[N], ds[N], depths[N], ws[N];
+    for (int i = 0; i < N; ++i)
     {
         const float offset = std::clamp (body.disp[i], -3.0f, 3.0f) * 0.3f;
         const float px = body.nodeX[i] + offset * body.normX[i];
         const float py = body.nodeY[i] + offset * body.normY[i];
+        ws[i] = bar ? std::clamp (px, cx - r, cx + r) : cx;
+        dxs[i] = px - ws[i];
+        dys[i] = py - cy;
+    }
+    for (int i = 0; i < N; ++i)
+    {
+        ds[i] = std::sqrt (dxs[i] * dxs[i] + dys[i] * dys[i]);
+        depths[i] = (bar ? 0.05f : r) - ds[i];
+    }
 
-        float ux, uy, depth;
+    int touched = 0;
+    for (int i = 0; i < N; ++i)
+    {
+        const float depth = depths[i];
+        if (depth <= 0.0f)
+            continue;
+
+        const float dx = dxs[i], dy = dys[i], d = ds[i];
+        float ux, uy;
         int k;
 
         if (bar)
         {
-            const float w = std::clamp (px, cx - r, cx + r);
-            const float dx = px - w, dy = py - cy;
-            const float d = std::sqrt (dx * dx + dy * dy);
-            depth = 0.05f - d;
-            if (depth <= 0.0f)
-                continue;
-
             if (d > 0.000001f)
             {
                 ux = dx / d;
@@ -275,16 +289,10 @@ int Engine::press (Body& body, float amount, float share) noexcept
             }
 
             // The bar's pinned ends never take the reaction.
-            k = static_cast<int> (std::clamp ((w - (cx - r)) / (2.0f * r) * 127.0f + 0.5f, 1.0f, 126.0f));
+            k = static_cast<int> (std::clamp ((ws[i] - (cx - r)) / (2.0f * r) * 127.0f + 0.5f, 1.0f, 126.0f));
         }
         else
         {
-            const float dx = px - cx, dy = py - cy;
-            const float d = std::sqrt (dx * dx + dy * dy);
-            depth = r - d;
-            if (depth <= 0.0f)
-                continue;
-
             if (d > 0.000001f)
             {
                 ux = dx / d;
