@@ -247,21 +247,33 @@ int Engine::press (Body& body, float amount, float share) noexcept
 
     // First every node's offset from C and how deep it lies, in passes without
     // branches that vectorise; the forces touch only the nodes inside, and
-    // they change nothing these passes read.
+    // they change nothing these passes read. min (max (x, lo), hi) is
+    // std::clamp (x, lo, hi) to the bit, NaN included, and vectorises.
     float dxs[N], dys[N], ds[N], depths[N], ws[N];
     for (int i = 0; i < N; ++i)
     {
-        const float offset = std::clamp (body.disp[i], -3.0f, 3.0f) * 0.3f;
-        const float px = body.nodeX[i] + offset * body.normX[i];
-        const float py = body.nodeY[i] + offset * body.normY[i];
-        ws[i] = bar ? std::clamp (px, cx - r, cx + r) : cx;
-        dxs[i] = px - ws[i];
-        dys[i] = py - cy;
+        const float offset = std::min (std::max (body.disp[i], -3.0f), 3.0f) * 0.3f;
+        dxs[i] = body.nodeX[i] + offset * body.normX[i];
+        dys[i] = body.nodeY[i] + offset * body.normY[i] - cy;
     }
+    if (bar)
+    {
+        for (int i = 0; i < N; ++i)
+        {
+            ws[i] = std::min (std::max (dxs[i], cx - r), cx + r);
+            dxs[i] = dxs[i] - ws[i];
+        }
+    }
+    else
+    {
+        for (int i = 0; i < N; ++i)
+            dxs[i] = dxs[i] - cx;
+    }
+    const float reach = bar ? 0.05f : r;
     for (int i = 0; i < N; ++i)
     {
         ds[i] = std::sqrt (dxs[i] * dxs[i] + dys[i] * dys[i]);
-        depths[i] = (bar ? 0.05f : r) - ds[i];
+        depths[i] = reach - ds[i];
     }
 
     int touched = 0;

@@ -100,6 +100,49 @@ DORRIK_AVX2_INLINE void loadTransposed (const float* const rows[8], Float8 out[4
     out[3] = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (3, 2, 3, 2));
 }
 
+DORRIK_AVX2_INLINE Float8 magnitude (Float8 x) noexcept { return _mm256_andnot_ps (_mm256_set1_ps (-0.0f), x.v); }
+
+// std::min (a, b): b when b < a, else a.
+DORRIK_AVX2_INLINE Float8 lesser (Float8 a, Float8 b) noexcept { return _mm256_min_ps (b.v, a.v); }
+
+// The magnitude of mag (non-negative) with the sign of sign.
+DORRIK_AVX2_INLINE Float8 withSignOf (Float8 mag, Float8 sign) noexcept
+{
+    return _mm256_or_ps (mag.v, _mm256_and_ps (sign.v, _mm256_set1_ps (-0.0f)));
+}
+
+// The butterflies of Float4 within each half of four lanes.
+DORRIK_AVX2_INLINE Float8 pairSums (Float8 x) noexcept
+{
+    const __m256 lo = _mm256_shuffle_ps (x.v, x.v, _MM_SHUFFLE (2, 2, 0, 0));
+    const __m256 hi = _mm256_shuffle_ps (x.v, x.v, _MM_SHUFFLE (3, 3, 1, 1));
+    return _mm256_add_ps (lo, _mm256_xor_ps (hi, _mm256_set_ps (-0.0f, 0.0f, -0.0f, 0.0f, -0.0f, 0.0f, -0.0f, 0.0f)));
+}
+
+DORRIK_AVX2_INLINE Float8 halfSums (Float8 x) noexcept
+{
+    const __m256 lo = _mm256_shuffle_ps (x.v, x.v, _MM_SHUFFLE (1, 0, 1, 0));
+    const __m256 hi = _mm256_shuffle_ps (x.v, x.v, _MM_SHUFFLE (3, 2, 3, 2));
+    return _mm256_add_ps (lo, _mm256_xor_ps (hi, _mm256_set_ps (-0.0f, -0.0f, 0.0f, 0.0f, -0.0f, -0.0f, 0.0f, 0.0f)));
+}
+
+// (a + b, a - b) of the halves a (lanes 0-3) and b (lanes 4-7); b + a is
+// a + b to the bit.
+DORRIK_AVX2_INLINE Float8 crossSums (Float8 x) noexcept
+{
+    const __m256 swapped = _mm256_permute2f128_ps (x.v, x.v, 1);
+    return _mm256_add_ps (swapped, _mm256_xor_ps (x.v, _mm256_set_ps (-0.0f, -0.0f, -0.0f, -0.0f, 0.0f, 0.0f, 0.0f, 0.0f)));
+}
+
+DORRIK_AVX2_INLINE Int8 int8 (int x) noexcept { return { _mm256_set1_epi32 (x) }; }
+DORRIK_AVX2_INLINE Int8 loadInts (const int* p) noexcept { return { _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (p)) }; }
+DORRIK_AVX2_INLINE Int8 operator+ (Int8 a, Int8 b) noexcept { return { _mm256_add_epi32 (a.v, b.v) }; }
+DORRIK_AVX2_INLINE Mask8 operator< (Int8 a, Int8 b) noexcept { return { _mm256_castsi256_ps (_mm256_cmpgt_epi32 (b.v, a.v)) }; }
+DORRIK_AVX2_INLINE Mask8 operator> (Int8 a, Int8 b) noexcept { return { _mm256_castsi256_ps (_mm256_cmpgt_epi32 (a.v, b.v)) }; }
+
+// i where m is clear, 0 where it is set.
+DORRIK_AVX2_INLINE Int8 zeroWhere (Mask8 m, Int8 i) noexcept { return { _mm256_andnot_si256 (_mm256_castps_si256 (m.m), i.v) }; }
+
 template <typename T>
 DORRIK_AVX2_INLINE T loadLanes (const float* p) noexcept { return T::load (p); }
 DORRIK_AVX2_INLINE void storeLanes (Float8 x, float* p) noexcept { x.store (p); }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/Float4.h"
+#include "engine/Float8.h"
 
 #include <algorithm>
 #include <cmath>
@@ -61,7 +61,7 @@ inline Float4 sinCycles (Float4 x) noexcept
                  + y2 * (Float4 (2.75573192e-6f) + y2 * Float4 (-2.50521084e-8f))))));
 }
 
-// interpolatedRead of four buffers of one length at once, one per lane:
+// interpolatedRead of four buffers at once, one per lane, each with its length:
 // where to read and by how much to interpolate. last is the length minus one.
 struct ReadPoints
 {
@@ -98,5 +98,61 @@ inline Float4 interpolate (const float (&lo)[4], const float (&hi)[4], Float4 fr
     const Float4 a = Float4::load (lo);
     return a + (Float4::load (hi) - a) * frac;
 }
+
+#if DORRIK_FLOAT8
+ #pragma GCC push_options
+ #pragma GCC target ("avx2")
+namespace wide
+{
+
+// The eight-lane counterparts, for the effects' AVX2 loops.
+DORRIK_LANE_INLINE Float8 sinCycles (Float8 x) noexcept
+{
+    const Float8 r = x - toFloat (truncate (x + Float8 (0.5f)));
+    const Float8 a = magnitude (r);
+    const Float8 folded = withSignOf (lesser (a, Float8 (0.5f) - a), r);
+
+    const Float8 y = folded * Float8 (6.28318531f);
+    const Float8 y2 = y * y;
+    return y * (Float8 (1.0f) + y2 * (Float8 (-1.66666667e-1f) + y2 * (Float8 (8.33333333e-3f) + y2 * (Float8 (-1.98412698e-4f)
+                 + y2 * (Float8 (2.75573192e-6f) + y2 * Float8 (-2.50521084e-8f))))));
+}
+
+struct ReadPoints
+{
+    alignas (32) int lo[8];
+    alignas (32) int hi[8];
+    Float8 frac;
+};
+
+DORRIK_LANE_INLINE void readPoints (Float8 pos, Float8 length, Int8 last, ReadPoints& r) noexcept
+{
+    for (Mask8 before = pos < Float8 (0.0f); bits (before) != 0; before = pos < Float8 (0.0f))
+        pos = select (before, pos + length, pos);
+    pos = select (pos >= length, pos - length, pos);
+
+    Int8 i = truncate (pos);
+    i = zeroWhere ((i < int8 (0)) | (i > last), i);
+
+    Float8 f = pos - toFloat (i);
+    f = select (f < Float8 (0.0f), Float8 (0.0f), select (f > Float8 (1.0f), Float8 (1.0f), f));
+
+    Int8 j = i + int8 (1);
+    j = zeroWhere (j > last, j);
+
+    i.store (r.lo);
+    j.store (r.hi);
+    r.frac = f;
+}
+
+DORRIK_LANE_INLINE Float8 interpolate (const float (&lo)[8], const float (&hi)[8], Float8 frac) noexcept
+{
+    const Float8 a = Float8::load (lo);
+    return a + (Float8::load (hi) - a) * frac;
+}
+
+} // namespace wide
+ #pragma GCC pop_options
+#endif
 
 } // namespace Dorrik

@@ -34,31 +34,76 @@ struct Reverb
     void process (float* left, float* right, int n, float roomSize, float damping, float predelay, float mix) noexcept
     {
         static constexpr double rates[8] { 0.37, 0.4181, 0.4662, 0.5143, 0.5624, 0.6105, 0.6586, 0.7067 };
-        static constexpr float feed[8] { 1.0f, -1.0f, 1.0f, -1.0f, 1.0f, 1.0f, -1.0f, -1.0f };
-        constexpr float norm = 0.353553385f;
 
+        Block b;
         const double decay = std::pow (40.0, (double) roomSize) * 0.3;
         const float scale = 0.45f * roomSize + 0.55f;
-        float len[8], g[8], rate[8];
         double loss = 0.0;
         for (int k = 0; k < 8; ++k)
         {
-            len[k] = lineLength[k] * scale;
-            g[k] = (float) std::pow (10.0, -3.0 * (double) len[k] / (decay * sampleRate));
-            loss += 1.0 - (double) g[k] * (double) g[k];
-            rate[k] = (float) (rates[k] / sampleRate);
+            b.len[k] = lineLength[k] * scale;
+            b.g[k] = (float) std::pow (10.0, -3.0 * (double) b.len[k] / (decay * sampleRate));
+            loss += 1.0 - (double) b.g[k] * (double) b.g[k];
+            b.rate[k] = (float) (rates[k] / sampleRate);
         }
-        const float wet = (float) (1.6 * std::sqrt (0.125 * loss)) * std::sin (mix * 1.57079633f);
-        const float dry = std::cos (mix * 1.57079633f);
-        const float dampMove = 1.0f - (float) std::exp (-6.283185307179586 * 16000.0 * std::pow (0.1125, (double) damping) / sampleRate);
-        const float pd = std::max (1.0f, (float) (0.1 * (double) predelay * sampleRate));
+        b.wet = (float) (1.6 * std::sqrt (0.125 * loss)) * std::sin (mix * 1.57079633f);
+        b.dry = std::cos (mix * 1.57079633f);
+        b.dampMove = 1.0f - (float) std::exp (-6.283185307179586 * 16000.0 * std::pow (0.1125, (double) damping) / sampleRate);
+        b.pd = std::max (1.0f, (float) (0.1 * (double) predelay * sampleRate));
+
+        // A line is never read less than len - 14 samples behind its write
+        // position, nor closer than 53 samples ahead of it, so a chunk shorter
+        // than that can read all its samples before it writes any: the reads
+        // then overlap instead of waiting on one another.
+        b.chunk = chunk;
+        for (int k = 0; k < 8; ++k)
+            b.chunk = std::min (b.chunk, (int) b.len[k] - 16);
+        b.chunk = std::max (1, b.chunk);
+
+#if DORRIK_FLOAT8
+        if (hasAvx2())
+        {
+            processEight (left, right, n, b);
+            return;
+        }
+#endif
+        processFour (left, right, n, b);
+    }
+
+private:
+    static constexpr int chunk = 32;
+    static constexpr float norm = 0.353553385f;
+    static constexpr float feed[8] { 1.0f, -1.0f, 1.0f, -1.0f, 1.0f, 1.0f, -1.0f, -1.0f };
+
+    // The per-line offset of k radians, in cycles.
+    static constexpr float modOffset[8] { 0.0f, 0.159154943f, 0.318309886f, 0.477464829f,
+                                          0.636619772f, 0.795774715f, 0.954929659f, 1.1140846f };
+
+    // What one block's settings make of the lines.
+    struct Block
+    {
+        alignas (32) float len[8];
+        alignas (32) float g[8];
+        alignas (32) float rate[8];
+        float wet, dry, dampMove, pd;
+        int chunk;
+    };
+
+    // The eight lines as two groups of four lanes, lines 0-3 and 4-7, or as
+    // one group of eight where AVX2 runs them. Each lane does the arithmetic
+    // of one line alone, in the same order, so the two give the same bits.
+    void processFour (float* left, float* right, int n, const Block& b) noexcept
+    {
+        const float* const len = b.len;
+        const float* const g = b.g;
+        const float* const rate = b.rate;
+        const float wet = b.wet, dry = b.dry, dampMove = b.dampMove, pd = b.pd;
+        const int longest = b.chunk;
 
         float* pre = preBuf.data();
         const int preSize = (int) preBuf.size();
         int write = preWrite;
 
-        // The eight lines as two groups of four lanes, lines 0-3 and 4-7.
-        // Each lane does the arithmetic of one line alone, in the same order.
         float* buf[8];
         alignas (16) int size[8];
         alignas (16) int last[8];
@@ -83,56 +128,71 @@ struct Reverb
         Float4 stateLo = Float4::load (damp), stateHi = Float4::load (damp + 4);
         const Float4 move = dampMove, gain = norm, one = 1.0f;
 
-        for (int i = 0; i < n; ++i)
+        for (int done = 0; done < n; done += longest)
         {
-            const float inL = left[i];
-            const float inR = right[i];
-
-            pre[write] = (inL + inR) * 0.5f;
-            if (++write >= preSize)
-                write = 0;
-            const float x = interpolatedRead (pre, preSize, (float) write - pd);
+            const int m = std::min (longest, n - done);
 
             // Each line's delay swings by 6 samples on its own slow sine.
-            const Float4 delayLo = lenLo + Float4 (6.0f) * sinCycles (phaseLo + offsetLo) + Float4 (8.0f);
-            const Float4 delayHi = lenHi + Float4 (6.0f) * sinCycles (phaseHi + offsetHi) + Float4 (8.0f);
-            const Float4 nextLo = phaseLo + rateLo, nextHi = phaseHi + rateHi;
-            phaseLo = select (nextLo >= one, nextLo - one, nextLo);
-            phaseHi = select (nextHi >= one, nextHi - one, nextHi);
-
-            const ReadPoints at[2] { readPoints (toFloat (posLo) - delayLo, lengthLo, lastLo),
-                                     readPoints (toFloat (posHi) - delayHi, lengthHi, lastHi) };
-            alignas (16) float lo[2][4], hi[2][4];
-            for (int k = 0; k < 8; ++k)
+            Float4 readLo[chunk], readHi[chunk];
+            Int4 atLo = posLo, atHi = posHi;
+            for (int j = 0; j < m; ++j)
             {
-                lo[k >> 2][k & 3] = buf[k][at[k >> 2].lo[k & 3]];
-                hi[k >> 2][k & 3] = buf[k][at[k >> 2].hi[k & 3]];
+                const Float4 delayLo = lenLo + Float4 (6.0f) * sinCycles (phaseLo + offsetLo) + Float4 (8.0f);
+                const Float4 delayHi = lenHi + Float4 (6.0f) * sinCycles (phaseHi + offsetHi) + Float4 (8.0f);
+                const Float4 nextLo = phaseLo + rateLo, nextHi = phaseHi + rateHi;
+                phaseLo = select (nextLo >= one, nextLo - one, nextLo);
+                phaseHi = select (nextHi >= one, nextHi - one, nextHi);
+
+                const ReadPoints at[2] { readPoints (toFloat (atLo) - delayLo, lengthLo, lastLo),
+                                         readPoints (toFloat (atHi) - delayHi, lengthHi, lastHi) };
+                alignas (16) float lo[2][4], hi[2][4];
+                for (int k = 0; k < 8; ++k)
+                {
+                    lo[k >> 2][k & 3] = buf[k][(unsigned) at[k >> 2].lo[k & 3]];
+                    hi[k >> 2][k & 3] = buf[k][(unsigned) at[k >> 2].hi[k & 3]];
+                }
+                readLo[j] = interpolate (lo[0], hi[0], at[0].frac) * gLo;
+                readHi[j] = interpolate (lo[1], hi[1], at[1].frac) * gHi;
+
+                atLo = zeroWhere (atLo + int4 (1) > lastLo, atLo + int4 (1));
+                atHi = zeroWhere (atHi + int4 (1) > lastHi, atHi + int4 (1));
             }
-            stateLo = stateLo + (interpolate (lo[0], hi[0], at[0].frac) * gLo - stateLo) * move;
-            stateHi = stateHi + (interpolate (lo[1], hi[1], at[1].frac) * gHi - stateHi) * move;
 
-            // Fast Walsh-Hadamard transform: H y in natural order.
-            const Float4 zLo = halfSums (pairSums (stateLo));
-            const Float4 zHi = halfSums (pairSums (stateHi));
-            alignas (16) float w[8];
-            ((zLo + zHi) * gain + feedLo * Float4 (x)).store (w);
-            ((zLo - zHi) * gain + feedHi * Float4 (x)).store (w + 4);
-            posLo.store (pos);
-            posHi.store (pos + 4);
-            for (int k = 0; k < 8; ++k)
-                buf[k][pos[k]] = w[k];
-            posLo = posLo + int4 (1);
-            posHi = posHi + int4 (1);
-            posLo = zeroWhere (posLo > lastLo, posLo);
-            posHi = zeroWhere (posHi > lastHi, posHi);
+            for (int j = 0; j < m; ++j)
+            {
+                const int i = done + j;
+                const float inL = left[i];
+                const float inR = right[i];
 
-            alignas (16) float y[8];
-            stateLo.store (y);
-            stateHi.store (y + 4);
-            const float outL = (y[0] + y[1] - y[2] + y[3] - y[4] + y[5] + y[6] - y[7]) * norm * wet;
-            const float outR = (y[0] - y[1] + y[2] + y[3] + y[4] - y[5] + y[6] - y[7]) * norm * wet;
-            left[i] = inL * dry + outL;
-            right[i] = inR * dry + outR;
+                pre[write] = (inL + inR) * 0.5f;
+                if (++write >= preSize)
+                    write = 0;
+                const float x = interpolatedRead (pre, preSize, (float) write - pd);
+
+                stateLo = stateLo + (readLo[j] - stateLo) * move;
+                stateHi = stateHi + (readHi[j] - stateHi) * move;
+
+                // Fast Walsh-Hadamard transform: H y in natural order.
+                const Float4 zLo = halfSums (pairSums (stateLo));
+                const Float4 zHi = halfSums (pairSums (stateHi));
+                alignas (16) float w[8];
+                ((zLo + zHi) * gain + feedLo * Float4 (x)).store (w);
+                ((zLo - zHi) * gain + feedHi * Float4 (x)).store (w + 4);
+                posLo.store (pos);
+                posHi.store (pos + 4);
+                for (int k = 0; k < 8; ++k)
+                    buf[k][(unsigned) pos[k]] = w[k];
+                posLo = zeroWhere (posLo + int4 (1) > lastLo, posLo + int4 (1));
+                posHi = zeroWhere (posHi + int4 (1) > lastHi, posHi + int4 (1));
+
+                alignas (16) float y[8];
+                stateLo.store (y);
+                stateHi.store (y + 4);
+                const float outL = (y[0] + y[1] - y[2] + y[3] - y[4] + y[5] + y[6] - y[7]) * norm * wet;
+                const float outR = (y[0] - y[1] + y[2] + y[3] + y[4] - y[5] + y[6] - y[7]) * norm * wet;
+                left[i] = inL * dry + outL;
+                right[i] = inR * dry + outR;
+            }
         }
 
         preWrite = write;
@@ -146,10 +206,106 @@ struct Reverb
             lines[k].pos = pos[k];
     }
 
-private:
-    // The per-line offset of k radians, in cycles.
-    static constexpr float modOffset[8] { 0.0f, 0.159154943f, 0.318309886f, 0.477464829f,
-                                          0.636619772f, 0.795774715f, 0.954929659f, 1.1140846f };
+#if DORRIK_FLOAT8
+    void processEight (float* left, float* right, int n, const Block& b) noexcept;
+#endif
 };
+
+#if DORRIK_FLOAT8
+ #pragma GCC push_options
+ #pragma GCC target ("avx2")
+inline void Reverb::processEight (float* left, float* right, int n, const Block& b) noexcept
+{
+    using wide::Float8;
+    using wide::Int8;
+
+    float* pre = preBuf.data();
+    const int preSize = (int) preBuf.size();
+    int write = preWrite;
+
+    float* buf[8];
+    alignas (32) int size[8];
+    alignas (32) int last[8];
+    alignas (32) int pos[8];
+    for (int k = 0; k < 8; ++k)
+    {
+        buf[k] = lines[k].buf.data();
+        size[k] = (int) lines[k].buf.size();
+        last[k] = size[k] - 1;
+        pos[k] = lines[k].pos;
+    }
+    const Int8 lastAll = wide::loadInts (last);
+    const Float8 length = toFloat (wide::loadInts (size));
+    Int8 posAll = wide::loadInts (pos);
+    const Float8 len = Float8::load (b.len), g = Float8::load (b.g), rate = Float8::load (b.rate);
+    const Float8 offset = Float8::load (modOffset), feedAll = Float8::load (feed);
+    Float8 phase = Float8::load (modPhase);
+    Float8 state = Float8::load (damp);
+    const Float8 move = b.dampMove, gain = norm, one = 1.0f;
+    const float wet = b.wet, dry = b.dry, pd = b.pd;
+
+    for (int done = 0; done < n; done += b.chunk)
+    {
+        const int m = std::min (b.chunk, n - done);
+
+        alignas (32) float reads[chunk][8];
+        Int8 at = posAll;
+        for (int j = 0; j < m; ++j)
+        {
+            const Float8 delay = len + Float8 (6.0f) * sinCycles (phase + offset) + Float8 (8.0f);
+            const Float8 next = phase + rate;
+            phase = select (next >= one, next - one, next);
+
+            wide::ReadPoints points;
+            readPoints (toFloat (at) - delay, length, lastAll, points);
+            alignas (32) float lo[8], hi[8];
+            for (int k = 0; k < 8; ++k)
+            {
+                lo[k] = buf[k][(unsigned) points.lo[k]];
+                hi[k] = buf[k][(unsigned) points.hi[k]];
+            }
+            (interpolate (lo, hi, points.frac) * g).store (reads[j]);
+            at = zeroWhere (at + wide::int8 (1) > lastAll, at + wide::int8 (1));
+        }
+
+        for (int j = 0; j < m; ++j)
+        {
+            const int i = done + j;
+            const float inL = left[i];
+            const float inR = right[i];
+
+            pre[write] = (inL + inR) * 0.5f;
+            if (++write >= preSize)
+                write = 0;
+            const float x = interpolatedRead (pre, preSize, (float) write - pd);
+
+            state = state + (Float8::load (reads[j]) - state) * move;
+
+            // Fast Walsh-Hadamard transform: H y in natural order.
+            alignas (32) float w[8];
+            (crossSums (halfSums (pairSums (state))) * gain + feedAll * Float8 (x)).store (w);
+            posAll.store (pos);
+            for (int k = 0; k < 8; ++k)
+                buf[k][(unsigned) pos[k]] = w[k];
+            posAll = zeroWhere (posAll + wide::int8 (1) > lastAll, posAll + wide::int8 (1));
+
+            alignas (32) float y[8];
+            state.store (y);
+            const float outL = (y[0] + y[1] - y[2] + y[3] - y[4] + y[5] + y[6] - y[7]) * norm * wet;
+            const float outR = (y[0] - y[1] + y[2] + y[3] + y[4] - y[5] + y[6] - y[7]) * norm * wet;
+            left[i] = inL * dry + outL;
+            right[i] = inR * dry + outR;
+        }
+    }
+
+    preWrite = write;
+    posAll.store (pos);
+    phase.store (modPhase);
+    state.store (damp);
+    for (int k = 0; k < 8; ++k)
+        lines[k].pos = pos[k];
+}
+ #pragma GCC pop_options
+#endif
 
 } // namespace Dorrik
