@@ -182,6 +182,18 @@ DORRIK_FLATTEN void runGroup (Engine& e, const VoiceLanes<V>& lanes, const Run& 
     for (int j = 0; j < laneCount; ++j)
         endAt[j] = count;
 
+    // Positions and increments within [0, 1) keep every scan position
+    // there: its reads need no range check and its advance no integer
+    // part. Only a voice started at exactly 1, or an increment of a cycle
+    // per sample or more, takes the checked path. The warped A position
+    // is always checked: it can wrap to exactly 1.
+    const bool tame = withinUnit (scanA) && withinUnit (scanB) && withinUnit (scanC)
+                      && withinUnit (incA) && withinUnit (incB) && withinUnit (incC);
+    const bool checked = ! tame;
+
+    // Where the run starts, for a voice that ends within it.
+    const V scanA0 = scanA, scanB0 = scanB, scanC0 = scanC;
+
     const auto envelope = [&] (int i)
     {
         const V decayed = sustain + (amp - sustain) * decayCoef;
@@ -209,9 +221,17 @@ DORRIK_FLATTEN void runGroup (Engine& e, const VoiceLanes<V>& lanes, const Run& 
                     v.amp = 0.0f;
                     if (bits (stage1) & (1 << j))
                         v.ampStage = 1;
-                    v.scanA = lane (scanA, j);
-                    v.scanB = lane (scanB, j);
-                    v.scanC = lane (scanC, j);
+                    // Its scan positions as they stood at this sample.
+                    V a = scanA0, b = scanB0, c = scanC0;
+                    for (int k = 0; k < i; ++k)
+                    {
+                        a = advance (a, incA, tame);
+                        b = advance (b, incB, tame);
+                        c = advance (c, incC, tame);
+                    }
+                    v.scanA = lane (a, j);
+                    v.scanB = lane (b, j);
+                    v.scanC = lane (c, j);
                     Lanes one;
                     one.v[j] = &v;
                     filter.store (one);
@@ -225,31 +245,16 @@ DORRIK_FLATTEN void runGroup (Engine& e, const VoiceLanes<V>& lanes, const Run& 
         }
     };
 
-    // Positions and increments within [0, 1) keep every scan position
-    // there: its reads need no range check and its advance no integer
-    // part. Only a voice started at exactly 1, or an increment of a cycle
-    // per sample or more, takes the checked path. The warped A position
-    // is always checked: it can wrap to exactly 1.
-    const bool tame = withinUnit (scanA) && withinUnit (scanB) && withinUnit (scanC)
-                      && withinUnit (incA) && withinUnit (incB) && withinUnit (incC);
-    const bool checked = ! tame;
-
     // Every voice held past its attack and none fading out: only the decay
     // towards sustain runs, and no voice can end.
     const int aliveBits = bits (aliveMask);
     const bool steady = (bits (gate & stage1) & aliveBits) == aliveBits && (bits (mayFade) & aliveBits) == 0;
 
-    alignas (32) float contribL[runMax][laneCount];
-    alignas (32) float contribR[runMax][laneCount];
-
-    int write = r.write;
+    // First what every sample reads and mixes: no sample waits on another's
+    // reads, so they overlap. Then, in order, the envelope and the filter.
+    V mixL[runMax], mixR[runMax];
     for (int i = 0; i < count; ++i)
     {
-        if (steady)
-            amp = sustain + (amp - sustain) * decayCoef;
-        else
-            envelope (i);
-
         const V t = tRun[i];
         const V bL = readScan (tableB, scanB, t, checked);
         const V bR = readScan (tableB, offsetPos (scanB, width), t, checked);
@@ -270,20 +275,34 @@ DORRIK_FLATTEN void runGroup (Engine& e, const VoiceLanes<V>& lanes, const Run& 
             xL = xL + readScan (tableC, scanC, t, checked) * kC;
             xR = xR + readScan (tableC, offsetPos (scanC, width), t, checked) * kC;
         }
-
-        V yL, yR;
-        if constexpr (Type == filterComb)
-        {
-            filter.process (xL, xR, yL, yR, write);
-            if (++write >= r.combLength)
-                write = 0;
-        }
-        else
-            filter.process (xL, xR, yL, yR);
+        mixL[i] = xL;
+        mixR[i] = xR;
 
         scanA = advance (scanA, incA, tame);
         scanB = advance (scanB, incB, tame);
         scanC = advance (scanC, incC, tame);
+    }
+
+    alignas (32) float contribL[runMax][laneCount];
+    alignas (32) float contribR[runMax][laneCount];
+
+    int write = r.write;
+    for (int i = 0; i < count; ++i)
+    {
+        if (steady)
+            amp = sustain + (amp - sustain) * decayCoef;
+        else
+            envelope (i);
+
+        V yL, yR;
+        if constexpr (Type == filterComb)
+        {
+            filter.process (mixL[i], mixR[i], yL, yR, write);
+            if (++write >= r.combLength)
+                write = 0;
+        }
+        else
+            filter.process (mixL[i], mixR[i], yL, yR);
 
         const V g = velocityGain * amp;
         keep (aliveMask, g * yL).store (contribL[i]);
