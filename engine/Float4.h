@@ -6,6 +6,7 @@
 // same bits either way: no fused multiply-adds, no reordering.
 
 #include <cmath>
+#include <cstring>
 
 // Inlines every call of a hot loop, so its lanes stay in registers.
 #if defined(__GNUC__) || defined(__clang__)
@@ -64,6 +65,7 @@ struct Int4
 inline Float4 operator+ (Float4 a, Float4 b) noexcept { return _mm_add_ps (a.v, b.v); }
 inline Float4 operator- (Float4 a, Float4 b) noexcept { return _mm_sub_ps (a.v, b.v); }
 inline Float4 operator* (Float4 a, Float4 b) noexcept { return _mm_mul_ps (a.v, b.v); }
+inline Float4 operator/ (Float4 a, Float4 b) noexcept { return _mm_div_ps (a.v, b.v); }
 
 inline Mask4 operator< (Float4 a, Float4 b) noexcept { return { _mm_cmplt_ps (a.v, b.v) }; }
 inline Mask4 operator<= (Float4 a, Float4 b) noexcept { return { _mm_cmple_ps (a.v, b.v) }; }
@@ -146,6 +148,17 @@ inline Mask4 operator> (Int4 a, Int4 b) noexcept { return { _mm_castsi128_ps (_m
 // i where m is clear, 0 where it is set.
 inline Int4 zeroWhere (Mask4 m, Int4 i) noexcept { return { _mm_andnot_si128 (_mm_castps_si128 (m.m), i.v) }; }
 
+inline Int4 operator- (Int4 a, Int4 b) noexcept { return { _mm_sub_epi32 (a.v, b.v) }; }
+inline Mask4 operator== (Int4 a, Int4 b) noexcept { return { _mm_castsi128_ps (_mm_cmpeq_epi32 (a.v, b.v)) }; }
+
+// The bits of the lanes as ints, and back.
+inline Int4 asInts (Float4 x) noexcept { return { _mm_castps_si128 (x.v) }; }
+inline Float4 asFloats (Int4 i) noexcept { return _mm_castsi128_ps (i.v); }
+inline Int4 select (Mask4 m, Int4 a, Int4 b) noexcept { return asInts (select (m, asFloats (a), asFloats (b))); }
+
+// x in every lane, as ints for lanes like those of the first argument.
+inline Int4 intsLike (Float4, int x) noexcept { return int4 (x); }
+
 #else
 
 struct Float4
@@ -194,6 +207,7 @@ struct Int4
 inline Float4 operator+ (Float4 a, Float4 b) noexcept { Float4 r; DORRIK_FLOAT4_LANES (a.v[j] + b.v[j]) }
 inline Float4 operator- (Float4 a, Float4 b) noexcept { Float4 r; DORRIK_FLOAT4_LANES (a.v[j] - b.v[j]) }
 inline Float4 operator* (Float4 a, Float4 b) noexcept { Float4 r; DORRIK_FLOAT4_LANES (a.v[j] * b.v[j]) }
+inline Float4 operator/ (Float4 a, Float4 b) noexcept { Float4 r; DORRIK_FLOAT4_LANES (a.v[j] / b.v[j]) }
 inline Int4 truncate (Float4 x) noexcept { Int4 r; DORRIK_FLOAT4_LANES ((int) x.v[j]) }
 inline Float4 toFloat (Int4 i) noexcept { Float4 r; DORRIK_FLOAT4_LANES ((float) i.v[j]) }
 inline Int4 shiftLeft (Int4 i, int n) noexcept { Int4 r; DORRIK_FLOAT4_LANES (i.v[j] << n) }
@@ -326,6 +340,46 @@ inline Int4 zeroWhere (Mask4 m, Int4 i) noexcept
         r.v[j] = m.m[j] ? 0 : i.v[j];
     return r;
 }
+
+inline Int4 operator- (Int4 a, Int4 b) noexcept
+{
+    Int4 r;
+    for (int j = 0; j < 4; ++j)
+        r.v[j] = (int) ((unsigned) a.v[j] - (unsigned) b.v[j]);
+    return r;
+}
+
+inline Mask4 operator== (Int4 a, Int4 b) noexcept
+{
+    Mask4 r;
+    for (int j = 0; j < 4; ++j)
+        r.m[j] = a.v[j] == b.v[j];
+    return r;
+}
+
+inline Int4 asInts (Float4 x) noexcept
+{
+    Int4 r;
+    std::memcpy (r.v, x.v, sizeof (r.v));
+    return r;
+}
+
+inline Float4 asFloats (Int4 i) noexcept
+{
+    Float4 r;
+    std::memcpy (r.v, i.v, sizeof (r.v));
+    return r;
+}
+
+inline Int4 select (Mask4 m, Int4 a, Int4 b) noexcept
+{
+    Int4 r;
+    for (int j = 0; j < 4; ++j)
+        r.v[j] = m.m[j] ? a.v[j] : b.v[j];
+    return r;
+}
+
+inline Int4 intsLike (Float4, int x) noexcept { return int4 (x); }
 
 #endif
 

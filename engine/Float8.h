@@ -58,6 +58,7 @@ struct Int8
 DORRIK_AVX2_INLINE Float8 operator+ (Float8 a, Float8 b) noexcept { return _mm256_add_ps (a.v, b.v); }
 DORRIK_AVX2_INLINE Float8 operator- (Float8 a, Float8 b) noexcept { return _mm256_sub_ps (a.v, b.v); }
 DORRIK_AVX2_INLINE Float8 operator* (Float8 a, Float8 b) noexcept { return _mm256_mul_ps (a.v, b.v); }
+DORRIK_AVX2_INLINE Float8 operator/ (Float8 a, Float8 b) noexcept { return _mm256_div_ps (a.v, b.v); }
 
 // Ordered, non-signalling: false for NaN, as the plain comparisons are.
 DORRIK_AVX2_INLINE Mask8 operator< (Float8 a, Float8 b) noexcept { return { _mm256_cmp_ps (a.v, b.v, _CMP_LT_OQ) }; }
@@ -142,6 +143,17 @@ DORRIK_AVX2_INLINE Mask8 operator> (Int8 a, Int8 b) noexcept { return { _mm256_c
 
 // i where m is clear, 0 where it is set.
 DORRIK_AVX2_INLINE Int8 zeroWhere (Mask8 m, Int8 i) noexcept { return { _mm256_andnot_si256 (_mm256_castps_si256 (m.m), i.v) }; }
+
+DORRIK_AVX2_INLINE Int8 operator- (Int8 a, Int8 b) noexcept { return { _mm256_sub_epi32 (a.v, b.v) }; }
+DORRIK_AVX2_INLINE Mask8 operator== (Int8 a, Int8 b) noexcept { return { _mm256_castsi256_ps (_mm256_cmpeq_epi32 (a.v, b.v)) }; }
+
+// The bits of the lanes as ints, and back.
+DORRIK_AVX2_INLINE Int8 asInts (Float8 x) noexcept { return { _mm256_castps_si256 (x.v) }; }
+DORRIK_AVX2_INLINE Float8 asFloats (Int8 i) noexcept { return _mm256_castsi256_ps (i.v); }
+DORRIK_AVX2_INLINE Int8 select (Mask8 m, Int8 a, Int8 b) noexcept { return asInts (select (m, asFloats (a), asFloats (b))); }
+
+// x in every lane, as ints for lanes like those of the first argument.
+DORRIK_AVX2_INLINE Int8 intsLike (Float8, int x) noexcept { return int8 (x); }
 
 template <typename T>
 DORRIK_AVX2_INLINE T loadLanes (const float* p) noexcept { return T::load (p); }

@@ -71,6 +71,7 @@ namespace
     namespace narrow
     {
 #include "engine/VoiceLoop.inl"
+#include "engine/Tanh.inl"
     } // namespace narrow
 } // namespace
 
@@ -84,6 +85,7 @@ namespace
 {
 #include "engine/VoiceFilters.inl"
 #include "engine/VoiceLoop.inl"
+#include "engine/Tanh.inl"
 } // namespace
 } // namespace wide
  #pragma GCC pop_options
@@ -176,7 +178,9 @@ void Engine::render (float* left, float* right, int n)
         return;
 
     ScanTables tables;
-    float t[runMax], sumL[runMax], sumR[runMax];
+    // The sums have room past the run for the last group of tanh lanes.
+    float t[runMax];
+    alignas (32) float sumL[runMax + 8], sumR[runMax + 8];
     int endAt[numVoices];
 
     int s = 0;
@@ -258,16 +262,36 @@ void Engine::render (float* left, float* right, int n)
         else
             std::fill (std::begin (endAt), std::end (endAt), -1);
 
+        // The drive's input as the volume glides, then its tanh in lanes.
         for (int i = 0; i < count; ++i)
         {
             volume += (volumeTarget - volume) * 0.003f;
+            const float gIn = driveTrim * 0.35f * volume;
+            sumL[i] = sumL[i] * gIn * driveGain;
+            sumR[i] = sumR[i] * gIn * driveGain;
+        }
+        for (int i = count; i < ((count + 7) & ~7); ++i)
+            sumL[i] = sumR[i] = 0.0f;
+#if DORRIK_FLOAT8
+        if (hasAvx2())
+        {
+            wide::tanhInPlace<wide::Float8> (sumL, count);
+            wide::tanhInPlace<wide::Float8> (sumR, count);
+        }
+        else
+#endif
+        {
+            narrow::tanhInPlace<Float4> (sumL, count);
+            narrow::tanhInPlace<Float4> (sumR, count);
+        }
 
+        for (int i = 0; i < count; ++i)
+        {
             if (++combWrite >= combLength)
                 combWrite = 0;
 
-            const float gIn = driveTrim * 0.35f * volume;
-            const float oL = std::tanh (sumL[i] * gIn * driveGain) * driveMakeup;
-            const float oR = std::tanh (sumR[i] * gIn * driveGain) * driveMakeup;
+            const float oL = sumL[i] * driveMakeup;
+            const float oR = sumR[i] * driveMakeup;
 
             const float yL = oL - dcL[0] + 0.995f * dcL[1];
             const float yR = oR - dcR[0] + 0.995f * dcR[1];
