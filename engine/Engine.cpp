@@ -248,11 +248,14 @@ int Engine::press (Body& body, float amount, float share) noexcept
     // First every node's offset from C and how deep it lies, in passes without
     // branches that vectorise; the forces touch only the nodes inside, and
     // they change nothing these passes read. min (max (x, lo), hi) is
-    // std::clamp (x, lo, hi) to the bit, NaN included, and vectorises.
+    // std::clamp (x, lo, hi) to the bit, NaN included, and vectorises (the
+    // displacement's clamp only in a loop of its own).
     float dxs[N], dys[N], ds[N], depths[N], ws[N];
     for (int i = 0; i < N; ++i)
+        ws[i] = std::min (std::max (body.disp[i], -3.0f), 3.0f);
+    for (int i = 0; i < N; ++i)
     {
-        const float offset = std::min (std::max (body.disp[i], -3.0f), 3.0f) * 0.3f;
+        const float offset = ws[i] * 0.3f;
         dxs[i] = body.nodeX[i] + offset * body.normX[i];
         dys[i] = body.nodeY[i] + offset * body.normY[i] - cy;
     }
@@ -276,12 +279,19 @@ int Engine::press (Body& body, float amount, float share) noexcept
         depths[i] = reach - ds[i];
     }
 
-    int touched = 0;
+    // The pressed nodes in order, listed without a branch per node.
+    int pressed[N];
+    int count = 0;
     for (int i = 0; i < N; ++i)
     {
+        pressed[count] = i;
+        count += depths[i] <= 0.0f ? 0 : 1;
+    }
+
+    for (int n = 0; n < count; ++n)
+    {
+        const int i = pressed[n];
         const float depth = depths[i];
-        if (depth <= 0.0f)
-            continue;
 
         const float dx = dxs[i], dy = dys[i], d = ds[i];
         float ux, uy;
@@ -326,10 +336,9 @@ int Engine::press (Body& body, float amount, float share) noexcept
         const float force = std::min (0.6f, depth) * amount;
         body.vel[i] += (body.normX[i] * ux + body.normY[i] * uy) * force / body.mass;
         c.vel[k] -= (c.normX[k] * ux + c.normY[k] * uy) * force * share / c.mass;
-        ++touched;
     }
 
-    return touched;
+    return count;
 }
 
 } // namespace Dorrik
