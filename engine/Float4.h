@@ -112,6 +112,9 @@ inline void loadTransposed (const float* const rows[4], Float4 out[4]) noexcept
     out[3] = r3;
 }
 
+// Rows a, b, c, d become columns.
+inline void transpose (Float4& a, Float4& b, Float4& c, Float4& d) noexcept { _MM_TRANSPOSE4_PS (a.v, b.v, c.v, d.v); }
+
 inline Float4 magnitude (Float4 x) noexcept { return _mm_andnot_ps (_mm_set1_ps (-0.0f), x.v); }
 
 // std::min (a, b): b when b < a, else a.
@@ -259,6 +262,17 @@ inline void loadTransposed (const float* const rows[4], Float4 out[4]) noexcept
     for (int c = 0; c < 4; ++c)
         for (int j = 0; j < 4; ++j)
             out[c].v[j] = rows[j][c];
+}
+
+inline void transpose (Float4& a, Float4& b, Float4& c, Float4& d) noexcept
+{
+    Float4* const rows[4] = { &a, &b, &c, &d };
+    Float4 t[4];
+    for (int r = 0; r < 4; ++r)
+        for (int j = 0; j < 4; ++j)
+            t[j].v[r] = rows[r]->v[j];
+    for (int r = 0; r < 4; ++r)
+        *rows[r] = t[r];
 }
 
 inline Float4 magnitude (Float4 x) noexcept

@@ -39,14 +39,28 @@ namespace
     {
         ScanCell cells[Body::numNodes];
 
+        // The shapes in path order first, then four cells at a time.
         void build (const Body& body) noexcept
         {
-            for (int k = 0; k < Body::numNodes; ++k)
+            constexpr int N = Body::numNodes;
+            alignas (16) float prev[N + 4], cur[N + 4];
+            for (int k = 0; k < N; ++k)
             {
-                const int p = body.path[k];
-                const int q = body.path[k == Body::numNodes - 1 ? 0 : k + 1];
-                cells[k] = { body.prevShape[p], body.prevShape[q] - body.prevShape[p],
-                             body.shape[p], body.shape[q] - body.shape[p] };
+                prev[k] = body.prevShape[body.path[k]];
+                cur[k] = body.shape[body.path[k]];
+            }
+            prev[N] = prev[0];
+            cur[N] = cur[0];
+
+            for (int k = 0; k < N; k += 4)
+            {
+                Float4 p = Float4::load (prev + k), c = Float4::load (cur + k);
+                Float4 pStep = Float4::load (prev + k + 1) - p, cStep = Float4::load (cur + k + 1) - c;
+                transpose (p, pStep, c, cStep);
+                p.store (&cells[k].prev);
+                pStep.store (&cells[k + 1].prev);
+                c.store (&cells[k + 2].prev);
+                cStep.store (&cells[k + 3].prev);
             }
         }
     };
@@ -263,13 +277,15 @@ void Engine::render (float* left, float* right, int n)
             std::fill (std::begin (endAt), std::end (endAt), -1);
 
         // The drive's input as the volume glides, then its tanh in lanes.
+        float level = volume;
         for (int i = 0; i < count; ++i)
         {
-            volume += (volumeTarget - volume) * 0.003f;
-            const float gIn = driveTrim * 0.35f * volume;
+            level += (volumeTarget - level) * 0.003f;
+            const float gIn = driveTrim * 0.35f * level;
             sumL[i] = sumL[i] * gIn * driveGain;
             sumR[i] = sumR[i] * gIn * driveGain;
         }
+        volume = level;
         for (int i = count; i < ((count + 7) & ~7); ++i)
             sumL[i] = sumR[i] = 0.0f;
 #if DORRIK_FLOAT8
@@ -285,20 +301,23 @@ void Engine::render (float* left, float* right, int n)
             narrow::tanhInPlace<Float4> (sumR, count);
         }
 
+        // The blockers' state in locals: the output stores cannot touch them.
+        float inL = dcL[0], outL = dcL[1], inR = dcR[0], outR = dcR[1];
+        const float makeup = driveMakeup;
         for (int i = 0; i < count; ++i)
         {
             if (++combWrite >= combLength)
                 combWrite = 0;
 
-            const float oL = sumL[i] * driveMakeup;
-            const float oR = sumR[i] * driveMakeup;
+            const float oL = sumL[i] * makeup;
+            const float oR = sumR[i] * makeup;
 
-            const float yL = oL - dcL[0] + 0.995f * dcL[1];
-            const float yR = oR - dcR[0] + 0.995f * dcR[1];
-            dcL[0] = oL;
-            dcL[1] = yL;
-            dcR[0] = oR;
-            dcR[1] = yR;
+            const float yL = oL - inL + 0.995f * outL;
+            const float yR = oR - inR + 0.995f * outR;
+            inL = oL;
+            outL = yL;
+            inR = oR;
+            outR = yR;
             left[s + i] = yL;
             right[s + i] = yR;
 
@@ -328,6 +347,10 @@ void Engine::render (float* left, float* right, int n)
                 }
             }
         }
+        dcL[0] = inL;
+        dcL[1] = outL;
+        dcR[0] = inR;
+        dcR[1] = outR;
 
         s += count;
     }
