@@ -26,35 +26,48 @@ struct Limiter
 
     void process (float* left, float* right, int n) noexcept
     {
-        minGain = 1.0f;
         float* dl = delayL.data();
         float* dr = delayR.data();
         float* win = window.data();
+        float* value = peakValue.data();
+        int* slot = peakSlot.data();
+
+        // The running state in locals: the output stores cannot touch them.
+        int at = writeIndex, head = peakHead, queued = peakCount;
+        float g = gain, lowest = 1.0f;
+        const float rise = attack, fall = release;
+        const int length = lookahead;
 
         for (int i = 0; i < n; ++i)
         {
             const float peak = std::max (std::abs (left[i]), std::abs (right[i]));
-            win[writeIndex] = peak;
-            pushPeak (peak);
+            win[at] = peak;
+            pushPeak (peak, at, head, queued, value, slot, length);
 
-            const float m = peakValue[(size_t) peakHead];
+            const float m = value[head];
             const float target = m > 0.891f ? 0.891f / m : 1.0f;
-            if (gain > target)
-                gain += (target - gain) * attack;
+            if (g > target)
+                g += (target - g) * rise;
             else
-                gain = target + (gain - target) * release;
+                g = target + (g - target) * fall;
 
-            const float outL = dl[writeIndex];
-            const float outR = dr[writeIndex];
-            dl[writeIndex] = left[i];
-            dr[writeIndex] = right[i];
-            if (++writeIndex >= lookahead)
-                writeIndex = 0;
+            const float outL = dl[at];
+            const float outR = dr[at];
+            dl[at] = left[i];
+            dr[at] = right[i];
+            if (++at >= length)
+                at = 0;
 
-            left[i] = std::clamp (outL * gain, -1.0f, 1.0f);
-            right[i] = std::clamp (outR * gain, -1.0f, 1.0f);
-            minGain = std::min (minGain, gain);
+            left[i] = std::clamp (outL * g, -1.0f, 1.0f);
+            right[i] = std::clamp (outR * g, -1.0f, 1.0f);
+            lowest = std::min (lowest, g);
         }
+
+        writeIndex = at;
+        peakHead = head;
+        peakCount = queued;
+        gain = g;
+        minGain = lowest;
     }
 
 private:
@@ -66,31 +79,31 @@ private:
     int peakHead = 0;
     int peakCount = 0;
 
-    void pushPeak (float peak) noexcept
+    static void pushPeak (float peak, int at, int& head, int& queued, float* value, int* slot, int length) noexcept
     {
-        if (peakCount > 0 && peakSlot[(size_t) peakHead] == writeIndex)
+        if (queued > 0 && slot[head] == at)
         {
-            if (++peakHead >= lookahead)
-                peakHead = 0;
-            --peakCount;
+            if (++head >= length)
+                head = 0;
+            --queued;
         }
 
-        while (peakCount > 0)
+        while (queued > 0)
         {
-            int back = peakHead + peakCount - 1;
-            if (back >= lookahead)
-                back -= lookahead;
-            if (peakValue[(size_t) back] > peak)
+            int back = head + queued - 1;
+            if (back >= length)
+                back -= length;
+            if (value[back] > peak)
                 break;
-            --peakCount;
+            --queued;
         }
 
-        int slot = peakHead + peakCount;
-        if (slot >= lookahead)
-            slot -= lookahead;
-        peakValue[(size_t) slot] = peak;
-        peakSlot[(size_t) slot] = writeIndex;
-        ++peakCount;
+        int next = head + queued;
+        if (next >= length)
+            next -= length;
+        value[next] = peak;
+        slot[next] = at;
+        ++queued;
     }
 
     void resetPeaks();
