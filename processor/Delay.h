@@ -59,36 +59,46 @@ private:
         const int sizeL = (int) bufL.size();
         const int sizeR = (int) bufR.size();
 
+        // The running state in locals: the output stores cannot touch them.
+        int wl = writeL, wr = writeR;
+        float now = current, toneL = lpL, toneR = lpR;
+
         for (int i = 0; i < n; ++i)
         {
             const float inL = left[i];
             const float inR = right[i];
 
-            current += (b.target - current) * b.glide;
-            const float tL = interpolatedRead (bl, sizeL, (float) writeL - current);
-            const float tR = interpolatedRead (br, sizeR, (float) writeR - current);
-            lpL += (tL - lpL) * b.toneMove;
-            lpR += (tR - lpR) * b.toneMove;
+            now += (b.target - now) * b.glide;
+            const float tL = interpolatedRead (bl, sizeL, (float) wl - now);
+            const float tR = interpolatedRead (br, sizeR, (float) wr - now);
+            toneL += (tL - toneL) * b.toneMove;
+            toneR += (tR - toneR) * b.toneMove;
 
             if constexpr (ping)
             {
-                bl[writeL] = (inL + inR) * 0.5f + lpR * b.fb;
-                br[writeR] = lpL * b.fb;
+                bl[wl] = (inL + inR) * 0.5f + toneR * b.fb;
+                br[wr] = toneL * b.fb;
             }
             else
             {
-                bl[writeL] = inL + lpL * b.fb;
-                br[writeR] = inR + lpR * b.fb;
+                bl[wl] = inL + toneL * b.fb;
+                br[wr] = inR + toneR * b.fb;
             }
-            if (++writeL >= sizeL)
-                writeL = 0;
-            if (++writeR >= sizeR)
-                writeR = 0;
+            if (++wl >= sizeL)
+                wl = 0;
+            if (++wr >= sizeR)
+                wr = 0;
 
             // The taps leave unfiltered; the tone filter only colours the repeats.
             left[i] = inL * b.dry + tL * b.wet;
             right[i] = inR * b.dry + tR * b.wet;
         }
+
+        writeL = wl;
+        writeR = wr;
+        current = now;
+        lpL = toneL;
+        lpR = toneR;
     }
 };
 
