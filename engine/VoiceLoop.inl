@@ -253,35 +253,44 @@ DORRIK_FLATTEN void runGroup (Engine& e, const VoiceLanes<V>& lanes, const Run& 
     // First what every sample reads and mixes: no sample waits on another's
     // reads, so they overlap. Then, in order, the envelope and the filter.
     V mixL[runMax], mixR[runMax];
-    for (int i = 0; i < count; ++i)
+    const auto readRun = [&] (auto tameRun)
     {
-        const V t = tRun[i];
-        const V bL = readScan (tableB, scanB, t, checked);
-        const V bR = readScan (tableB, offsetPos (scanB, width), t, checked);
-
-        V a0 = scanA;
-        if constexpr (Warp)
+        // Whether the positions stay tame is settled for the whole run.
+        constexpr bool tameAll = decltype (tameRun)::value;
+        for (int i = 0; i < count; ++i)
         {
-            const V w = scanA + kW * bL;
-            a0 = w - floorOf (w);
-        }
-        const V aL = readScan (tableA, a0, t, checked || Warp);
-        const V aR = readScan (tableA, offsetPos (a0, width), t, checked || Warp);
+            const V t = tRun[i];
+            const V bL = readScan (tableB, scanB, t, ! tameAll);
+            const V bR = readScan (tableB, offsetPos (scanB, width), t, ! tameAll);
 
-        V xL = aL * kA + bL * kB;
-        V xR = aR * kA + bR * kB;
-        if constexpr (ReadC)
-        {
-            xL = xL + readScan (tableC, scanC, t, checked) * kC;
-            xR = xR + readScan (tableC, offsetPos (scanC, width), t, checked) * kC;
-        }
-        mixL[i] = xL;
-        mixR[i] = xR;
+            V a0 = scanA;
+            if constexpr (Warp)
+            {
+                const V w = scanA + kW * bL;
+                a0 = w - floorOf (w);
+            }
+            const V aL = readScan (tableA, a0, t, ! tameAll || Warp);
+            const V aR = readScan (tableA, offsetPos (a0, width), t, ! tameAll || Warp);
 
-        scanA = advance (scanA, incA, tame);
-        scanB = advance (scanB, incB, tame);
-        scanC = advance (scanC, incC, tame);
-    }
+            V xL = aL * kA + bL * kB;
+            V xR = aR * kA + bR * kB;
+            if constexpr (ReadC)
+            {
+                xL = xL + readScan (tableC, scanC, t, ! tameAll) * kC;
+                xR = xR + readScan (tableC, offsetPos (scanC, width), t, ! tameAll) * kC;
+            }
+            mixL[i] = xL;
+            mixR[i] = xR;
+
+            scanA = advance (scanA, incA, tameAll);
+            scanB = advance (scanB, incB, tameAll);
+            scanC = advance (scanC, incC, tameAll);
+        }
+    };
+    if (tame)
+        readRun (std::true_type {});
+    else
+        readRun (std::false_type {});
 
     alignas (32) float contribL[runMax][laneCount];
     alignas (32) float contribR[runMax][laneCount];
