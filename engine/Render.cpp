@@ -40,29 +40,53 @@ namespace
     {
         ScanCell cells[Body::numNodes];
 
-        // The shapes in path order first, then four cells at a time.
+        // The shapes in path order, then four cells at a time. The linear
+        // path (every factory sound's) reads the shapes where they lie.
         void build (const Body& body) noexcept
         {
             constexpr int N = Body::numNodes;
-            alignas (16) float prev[N + 4], cur[N + 4];
-            for (int k = 0; k < N; ++k)
+            alignas (16) float gathered[2][N + 4];
+            const float* prev = body.prevShape;
+            const float* cur = body.shape;
+            if (! linear (body.path))
             {
-                prev[k] = body.prevShape[body.path[k]];
-                cur[k] = body.shape[body.path[k]];
+                for (int k = 0; k < N; ++k)
+                {
+                    gathered[0][k] = body.prevShape[body.path[k]];
+                    gathered[1][k] = body.shape[body.path[k]];
+                }
+                prev = gathered[0];
+                cur = gathered[1];
             }
-            prev[N] = prev[0];
-            cur[N] = cur[0];
 
-            for (int k = 0; k < N; k += 4)
-            {
-                Float4 p = Float4::load (prev + k), c = Float4::load (cur + k);
-                Float4 pStep = Float4::load (prev + k + 1) - p, cStep = Float4::load (cur + k + 1) - c;
-                transpose (p, pStep, c, cStep);
-                p.store (&cells[k].prev);
-                pStep.store (&cells[k + 1].prev);
-                c.store (&cells[k + 2].prev);
-                cStep.store (&cells[k + 3].prev);
-            }
+            for (int k = 0; k < N - 4; k += 4)
+                store (k, Float4::load (prev + k), Float4::load (prev + k + 1), Float4::load (cur + k),
+                       Float4::load (cur + k + 1));
+
+            // The last four wrap to the first node.
+            const float prevNext[4] { prev[N - 3], prev[N - 2], prev[N - 1], prev[0] };
+            const float curNext[4] { cur[N - 3], cur[N - 2], cur[N - 1], cur[0] };
+            store (N - 4, Float4::load (prev + N - 4), Float4::load (prevNext), Float4::load (cur + N - 4),
+                   Float4::load (curNext));
+        }
+
+    private:
+        static bool linear (const int* path) noexcept
+        {
+            int off = 0;
+            for (int k = 0; k < Body::numNodes; ++k)
+                off |= path[k] ^ k;
+            return off == 0;
+        }
+
+        void store (int k, Float4 p, Float4 pNext, Float4 c, Float4 cNext) noexcept
+        {
+            Float4 pStep = pNext - p, cStep = cNext - c;
+            transpose (p, pStep, c, cStep);
+            p.store (&cells[k].prev);
+            pStep.store (&cells[k + 1].prev);
+            c.store (&cells[k + 2].prev);
+            cStep.store (&cells[k + 3].prev);
         }
     };
 

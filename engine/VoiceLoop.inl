@@ -189,7 +189,6 @@ DORRIK_FLATTEN void runGroup (Engine& e, const VoiceLanes<V>& lanes, const Run& 
     // is always checked: it can wrap to exactly 1.
     const bool tame = withinUnit (scanA) && withinUnit (scanB) && withinUnit (scanC)
                       && withinUnit (incA) && withinUnit (incB) && withinUnit (incC);
-    const bool checked = ! tame;
 
     // Where the run starts, for a voice that ends within it.
     const V scanA0 = scanA, scanB0 = scanB, scanC0 = scanC;
