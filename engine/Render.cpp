@@ -111,6 +111,10 @@ namespace
     {
 #include "engine/VoiceLoop.inl"
 #include "engine/Tanh.inl"
+
+        template <bool ReadC, bool Warp>
+        void readRunPaired (const Run& r, ScanLanes<Float4>& s, float (*mixL)[4], float (*mixR)[4], bool tame,
+                            std::bool_constant<ReadC>, std::bool_constant<Warp>) noexcept;
     } // namespace narrow
 } // namespace
 
@@ -125,6 +129,82 @@ namespace
 #include "engine/VoiceFilters.inl"
 #include "engine/VoiceLoop.inl"
 #include "engine/Tanh.inl"
+
+    // The reads of a group of four voices, two samples at a time: lanes 0-3
+    // hold the voices at sample i, lanes 4-7 the same voices at sample i + 1.
+    // scans holds the positions of A, B, C and their increments, four each.
+    // Every lane advances its positions sample by sample, so each gets the
+    // arithmetic of the four-lane loop.
+    template <bool ReadC, bool Warp, bool Tame>
+    void readRunInPairs (const Run& r, float (*scans)[4], float (*mixL)[4], float (*mixR)[4]) noexcept
+    {
+        const Float8 kA = r.kA, kB = r.kB, kC = r.kC, kW = r.kW, width = r.width;
+        const ScanTable& tableA = *r.a;
+        const ScanTable& tableB = *r.b;
+        const ScanTable& tableC = *r.c;
+        const auto both = [] (const float* four) { return Float8 (_mm256_broadcast_ps (reinterpret_cast<const __m128*> (four))); };
+        const Float8 incA = both (scans[3]), incB = both (scans[4]), incC = both (scans[5]);
+
+        // Lanes 4-7 start a sample ahead.
+        const Mask8 ahead { _mm256_castsi256_ps (_mm256_set_epi32 (-1, -1, -1, -1, 0, 0, 0, 0)) };
+        Float8 scanA = both (scans[0]), scanB = both (scans[1]), scanC = both (scans[2]);
+        scanA = select (ahead, advance (scanA, incA, Tame), scanA);
+        scanB = select (ahead, advance (scanB, incB, Tame), scanB);
+        scanC = select (ahead, advance (scanC, incC, Tame), scanC);
+
+        const int count = r.count;
+        for (int i = 0; i < count; i += 2)
+        {
+            const float tNext = i + 1 < count ? r.t[i + 1] : r.t[i];
+            const Float8 t = _mm256_set_m128 (_mm_set1_ps (tNext), _mm_set1_ps (r.t[i]));
+            const Float8 bL = readScan (tableB, scanB, t, ! Tame);
+            const Float8 bR = readScan (tableB, offsetPos (scanB, width), t, ! Tame);
+
+            Float8 a0 = scanA;
+            if constexpr (Warp)
+            {
+                const Float8 w = scanA + kW * bL;
+                a0 = w - floorOf (w);
+            }
+            const Float8 aL = readScan (tableA, a0, t, ! Tame || Warp);
+            const Float8 aR = readScan (tableA, offsetPos (a0, width), t, ! Tame || Warp);
+
+            Float8 xL = aL * kA + bL * kB;
+            Float8 xR = aR * kA + bR * kB;
+            if constexpr (ReadC)
+            {
+                xL = xL + readScan (tableC, scanC, t, ! Tame) * kC;
+                xR = xR + readScan (tableC, offsetPos (scanC, width), t, ! Tame) * kC;
+            }
+            // Samples i and i + 1 (for an odd count one past the run; the
+            // arrays have room for it).
+            xL.store (mixL[i]);
+            xR.store (mixR[i]);
+
+            if (i + 1 >= count)
+            {
+                // Odd count: lanes 4-7 hold the positions past the run.
+                alignas (32) float at[3][8];
+                scanA.store (at[0]);
+                scanB.store (at[1]);
+                scanC.store (at[2]);
+                for (int k = 0; k < 3; ++k)
+                    std::copy (at[k] + 4, at[k] + 8, scans[k]);
+                return;
+            }
+            scanA = advance (advance (scanA, incA, Tame), incA, Tame);
+            scanB = advance (advance (scanB, incB, Tame), incB, Tame);
+            scanC = advance (advance (scanC, incC, Tame), incC, Tame);
+        }
+
+        // Even count: lanes 0-3 hold the positions past the run.
+        alignas (32) float at[3][8];
+        scanA.store (at[0]);
+        scanB.store (at[1]);
+        scanC.store (at[2]);
+        for (int k = 0; k < 3; ++k)
+            std::copy (at[k], at[k] + 4, scans[k]);
+    }
 } // namespace
 } // namespace wide
  #pragma GCC pop_options
@@ -132,6 +212,34 @@ namespace
 
 namespace
 {
+    // The four-lane loop's reads, handed to AVX2 two samples at a time.
+    template <bool ReadC, bool Warp>
+    void narrow::readRunPaired (const Run& r, ScanLanes<Float4>& s, float (*mixL)[4], float (*mixR)[4], bool tame,
+                                std::bool_constant<ReadC>, std::bool_constant<Warp>) noexcept
+    {
+#if DORRIK_FLOAT8
+        alignas (16) float scans[6][4];
+        s.a.store (scans[0]);
+        s.b.store (scans[1]);
+        s.c.store (scans[2]);
+        s.incA.store (scans[3]);
+        s.incB.store (scans[4]);
+        s.incC.store (scans[5]);
+        if (tame)
+            wide::readRunInPairs<ReadC, Warp, true> (r, scans, mixL, mixR);
+        else
+            wide::readRunInPairs<ReadC, Warp, false> (r, scans, mixL, mixR);
+        s.a = Float4::load (scans[0]);
+        s.b = Float4::load (scans[1]);
+        s.c = Float4::load (scans[2]);
+#else
+        if (tame)
+            readRun<Float4, ReadC, Warp, true> (r, s, mixL, mixR);
+        else
+            readRun<Float4, ReadC, Warp, false> (r, s, mixL, mixR);
+#endif
+    }
+
     // The active voices in order, in groups of four, or of eight where AVX2
     // runs them; endAt[v] is where voice v stopped sounding within the run
     // (-1 when it was silent from the start).
@@ -162,8 +270,6 @@ namespace
                 endAt[number[done + j]] = ends[j];
             done += filled;
         }
-#else
-        (void) eightLanes;
 #endif
         while (done < active)
         {
@@ -172,7 +278,10 @@ namespace
             for (int j = 0; j < filled; ++j)
                 group.v[j] = &e.voices[number[done + j]];
             int ends[4];
-            narrow::runGroup<Float4, Type, ReadC, Warp> (e, group, r, ends);
+            if (eightLanes)
+                narrow::runGroup<Float4, Type, ReadC, Warp, true> (e, group, r, ends);
+            else
+                narrow::runGroup<Float4, Type, ReadC, Warp> (e, group, r, ends);
             for (int j = 0; j < filled; ++j)
                 endAt[number[done + j]] = ends[j];
             done += filled;

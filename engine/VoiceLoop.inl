@@ -137,10 +137,68 @@ void loadFilter (CombFilter<V>& f, const VoiceLanes<V>& lanes, Engine& e) noexce
             e.combFeedback, e.combGain, e.combNorm);
 }
 
+// A group's scan positions and their increments per sample.
+template <typename V>
+struct ScanLanes
+{
+    V a, b, c, incA, incB, incC;
+};
+
+// What every sample of the run reads and mixes, lane j of sample i at
+// mix[i][j]; leaves the positions past the run. No sample waits on another's
+// reads, so they overlap. With Tame every position and increment lies within
+// [0, 1), so the reads need no range check (but the warped one).
+template <typename V, bool ReadC, bool Warp, bool Tame>
+void readRun (const Run& r, ScanLanes<V>& s, float (*mixL)[lanesOf<V>], float (*mixR)[lanesOf<V>]) noexcept
+{
+    const V kA = r.kA, kB = r.kB, kC = r.kC, kW = r.kW, width = r.width;
+    const ScanTable& tableA = *r.a;
+    const ScanTable& tableB = *r.b;
+    const ScanTable& tableC = *r.c;
+    V scanA = s.a, scanB = s.b, scanC = s.c;
+    const V incA = s.incA, incB = s.incB, incC = s.incC;
+
+    for (int i = 0; i < r.count; ++i)
+    {
+        const V t = r.t[i];
+        const V bL = readScan (tableB, scanB, t, ! Tame);
+        const V bR = readScan (tableB, offsetPos (scanB, width), t, ! Tame);
+
+        V a0 = scanA;
+        if constexpr (Warp)
+        {
+            const V w = scanA + kW * bL;
+            a0 = w - floorOf (w);
+        }
+        const V aL = readScan (tableA, a0, t, ! Tame || Warp);
+        const V aR = readScan (tableA, offsetPos (a0, width), t, ! Tame || Warp);
+
+        V xL = aL * kA + bL * kB;
+        V xR = aR * kA + bR * kB;
+        if constexpr (ReadC)
+        {
+            xL = xL + readScan (tableC, scanC, t, ! Tame) * kC;
+            xR = xR + readScan (tableC, offsetPos (scanC, width), t, ! Tame) * kC;
+        }
+        xL.store (mixL[i]);
+        xR.store (mixR[i]);
+
+        scanA = advance (scanA, incA, Tame);
+        scanB = advance (scanB, incB, Tame);
+        scanC = advance (scanC, incC, Tame);
+    }
+    s.a = scanA;
+    s.b = scanB;
+    s.c = scanC;
+}
+
 // Renders up to four (Float4) or eight (Float8) voices, one per lane, over
 // a run into the sums, in lane order. endAt[lane] becomes the sample at
 // which the amplitude envelope ended that lane's voice, or the run's length.
-template <typename V, int Type, bool ReadC, bool Warp>
+//
+// Paired: the reads go to readRunPaired, found where the group's lane type
+// lives (the four-lane loop hands them to AVX2 two samples at a time).
+template <typename V, int Type, bool ReadC, bool Warp, bool Paired = false>
 DORRIK_FLATTEN void runGroup (Engine& e, const VoiceLanes<V>& lanes, const Run& r, int* endAt) noexcept
 {
     constexpr int laneCount = lanesOf<V>;
@@ -150,12 +208,7 @@ DORRIK_FLATTEN void runGroup (Engine& e, const VoiceLanes<V>& lanes, const Run& 
     typename FilterOf<V, Type>::type filter;
     loadFilter (filter, lanes, e);
 
-    const float* const tRun = r.t;
     const int count = r.count;
-    const V kA = r.kA, kB = r.kB, kC = r.kC, kW = r.kW, width = r.width;
-    const ScanTable& tableA = *r.a;
-    const ScanTable& tableB = *r.b;
-    const ScanTable& tableC = *r.c;
     const V sustain = r.sustain, attackCoef = r.attackCoef;
     const V decayCoef = r.decayCoef, releaseCoef = r.releaseCoef;
     const bool sustainEnds = r.sustain <= 0.0f;
@@ -249,47 +302,20 @@ DORRIK_FLATTEN void runGroup (Engine& e, const VoiceLanes<V>& lanes, const Run& 
     const int aliveBits = bits (aliveMask);
     const bool steady = (bits (gate & stage1) & aliveBits) == aliveBits && (bits (mayFade) & aliveBits) == 0;
 
-    // First what every sample reads and mixes: no sample waits on another's
-    // reads, so they overlap. Then, in order, the envelope and the filter.
-    V mixL[runMax], mixR[runMax];
-    const auto readRun = [&] (auto tameRun)
-    {
-        // Whether the positions stay tame is settled for the whole run.
-        constexpr bool tameAll = decltype (tameRun)::value;
-        for (int i = 0; i < count; ++i)
-        {
-            const V t = tRun[i];
-            const V bL = readScan (tableB, scanB, t, ! tameAll);
-            const V bR = readScan (tableB, offsetPos (scanB, width), t, ! tameAll);
-
-            V a0 = scanA;
-            if constexpr (Warp)
-            {
-                const V w = scanA + kW * bL;
-                a0 = w - floorOf (w);
-            }
-            const V aL = readScan (tableA, a0, t, ! tameAll || Warp);
-            const V aR = readScan (tableA, offsetPos (a0, width), t, ! tameAll || Warp);
-
-            V xL = aL * kA + bL * kB;
-            V xR = aR * kA + bR * kB;
-            if constexpr (ReadC)
-            {
-                xL = xL + readScan (tableC, scanC, t, ! tameAll) * kC;
-                xR = xR + readScan (tableC, offsetPos (scanC, width), t, ! tameAll) * kC;
-            }
-            mixL[i] = xL;
-            mixR[i] = xR;
-
-            scanA = advance (scanA, incA, tameAll);
-            scanB = advance (scanB, incB, tameAll);
-            scanC = advance (scanC, incC, tameAll);
-        }
-    };
-    if (tame)
-        readRun (std::true_type {});
+    // First what every sample reads and mixes, then, in order, the envelope
+    // and the filter.
+    alignas (32) float mixL[runMax][laneCount];
+    alignas (32) float mixR[runMax][laneCount];
+    ScanLanes<V> scans { scanA, scanB, scanC, incA, incB, incC };
+    if constexpr (Paired)
+        readRunPaired (r, scans, mixL, mixR, tame, std::bool_constant<ReadC> {}, std::bool_constant<Warp> {});
+    else if (tame)
+        readRun<V, ReadC, Warp, true> (r, scans, mixL, mixR);
     else
-        readRun (std::false_type {});
+        readRun<V, ReadC, Warp, false> (r, scans, mixL, mixR);
+    scanA = scans.a;
+    scanB = scans.b;
+    scanC = scans.c;
 
     alignas (32) float contribL[runMax][laneCount];
     alignas (32) float contribR[runMax][laneCount];
@@ -305,12 +331,12 @@ DORRIK_FLATTEN void runGroup (Engine& e, const VoiceLanes<V>& lanes, const Run& 
         V yL, yR;
         if constexpr (Type == filterComb)
         {
-            filter.process (mixL[i], mixR[i], yL, yR, write);
+            filter.process (V::load (mixL[i]), V::load (mixR[i]), yL, yR, write);
             if (++write >= r.combLength)
                 write = 0;
         }
         else
-            filter.process (mixL[i], mixR[i], yL, yR);
+            filter.process (V::load (mixL[i]), V::load (mixR[i]), yL, yR);
 
         const V g = velocityGain * amp;
         keep (aliveMask, g * yL).store (contribL[i]);
