@@ -1,4 +1,5 @@
 #include "engine/Body.h"
+#include "engine/Float8.h"
 
 #include <algorithm>
 #include <cmath>
@@ -197,11 +198,18 @@ void Body::pullTowards (float pos, float target) noexcept
     }
 }
 
-void Body::internal() noexcept
+// The node loops of internal and integrate, in functions of their own so
+// that they also come in an AVX2 version.
+namespace
 {
+DORRIK_AVX2_CLONES void springForces (Body& b) noexcept
+{
+    float* const disp = b.disp;
+    float* const vel = b.vel;
+    float* const velCopy = b.velCopy;
     std::copy (vel, vel + N, velCopy);
 
-    const float t = tension, k = springK, m = mass, ls = loss, hd = hiDamp, nl = nonlin, lim = nonlinLimit;
+    const float t = b.tension, k = b.springK, m = b.mass, ls = b.loss, hd = b.hiDamp, nl = b.nonlin, lim = b.nonlinLimit;
 
     auto node = [&] (int i, float dLeft, float dRight, float vLeft, float vRight)
     {
@@ -216,7 +224,7 @@ void Body::internal() noexcept
     for (int i = 1; i < N - 1; ++i)
         node (i, disp[i - 1], disp[i + 1], velCopy[i - 1], velCopy[i + 1]);
 
-    if (isString())
+    if (b.isString())
     {
         node (0, 0.0f, disp[1], 0.0f, velCopy[1]);
         node (N - 1, disp[N - 2], 0.0f, velCopy[N - 2], 0.0f);
@@ -228,12 +236,16 @@ void Body::internal() noexcept
     }
 }
 
-void Body::integrate (float dt, float hold) noexcept
+// Moves the nodes, recentres a ring and takes the new shape; returns its peak
+// and its sum of squares.
+DORRIK_AVX2_CLONES void moveNodes (Body& b, float& p, float& q) noexcept
 {
+    float* const disp = b.disp;
+    float* const vel = b.vel;
     for (int i = 0; i < N; ++i)
         disp[i] += vel[i];
 
-    if (isString())
+    if (b.isString())
     {
         disp[0] = vel[0] = 0.0f;
         disp[N - 1] = vel[N - 1] = 0.0f;
@@ -250,12 +262,24 @@ void Body::integrate (float dt, float hold) noexcept
     }
 
     const float m = sum (disp) / static_cast<float> (N);
-    std::copy (shape, shape + N, prevShape);
+    std::copy (b.shape, b.shape + N, b.prevShape);
     for (int i = 0; i < N; ++i)
-        shape[i] = disp[i] - m;
+        b.shape[i] = disp[i] - m;
 
-    const float p = largestMagnitude (shape);
-    const float q = sumOfSquares (shape);
+    p = largestMagnitude (b.shape);
+    q = sumOfSquares (b.shape);
+}
+} // namespace
+
+void Body::internal() noexcept
+{
+    springForces (*this);
+}
+
+void Body::integrate (float dt, float hold) noexcept
+{
+    float p, q;
+    moveNodes (*this, p, q);
 
     if (! (p < 60.0f) || std::isnan (q))
     {

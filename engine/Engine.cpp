@@ -1,4 +1,5 @@
 #include "engine/Engine.h"
+#include "engine/Float8.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +20,48 @@ bool differs (float x, float y, float eps) noexcept { return std::fabs (x - y) >
 
 // lo × (hi / lo)^x with the quotient taken in single precision.
 float expMap (float lo, float ratio, float x) noexcept { return lo * std::pow (ratio, x); }
+
+// Every node's displaced offset from Surface C (the bar's nearest point, or
+// the disc's centre), its distance and how deep inside it lies.
+struct PressGeometry
+{
+    float dx[Body::numNodes], dy[Body::numNodes], d[Body::numNodes], depth[Body::numNodes], w[Body::numNodes];
+};
+
+// Branch-free passes that vectorise, also in an AVX2 version. min (max (x,
+// lo), hi) is std::clamp (x, lo, hi) to the bit, NaN included, and vectorises
+// (the displacement's clamp only in a loop of its own).
+DORRIK_AVX2_CLONES void pressGeometry (const Body& body, float cx, float cy, float r, bool bar, PressGeometry& g) noexcept
+{
+    constexpr int N = Body::numNodes;
+    for (int i = 0; i < N; ++i)
+        g.w[i] = std::min (std::max (body.disp[i], -3.0f), 3.0f);
+    for (int i = 0; i < N; ++i)
+    {
+        const float offset = g.w[i] * 0.3f;
+        g.dx[i] = body.nodeX[i] + offset * body.normX[i];
+        g.dy[i] = body.nodeY[i] + offset * body.normY[i] - cy;
+    }
+    if (bar)
+    {
+        for (int i = 0; i < N; ++i)
+        {
+            g.w[i] = std::min (std::max (g.dx[i], cx - r), cx + r);
+            g.dx[i] = g.dx[i] - g.w[i];
+        }
+    }
+    else
+    {
+        for (int i = 0; i < N; ++i)
+            g.dx[i] = g.dx[i] - cx;
+    }
+    const float reach = bar ? 0.05f : r;
+    for (int i = 0; i < N; ++i)
+    {
+        g.d[i] = std::sqrt (g.dx[i] * g.dx[i] + g.dy[i] * g.dy[i]);
+        g.depth[i] = reach - g.d[i];
+    }
+}
 } // namespace
 
 void Engine::prepare (double newSampleRate)
@@ -245,39 +288,16 @@ int Engine::press (Body& body, float amount, float share) noexcept
     const bool bar = c.isString();
     constexpr int N = Body::numNodes;
 
-    // First every node's offset from C and how deep it lies, in passes without
-    // branches that vectorise; the forces touch only the nodes inside, and
-    // they change nothing these passes read. min (max (x, lo), hi) is
-    // std::clamp (x, lo, hi) to the bit, NaN included, and vectorises (the
-    // displacement's clamp only in a loop of its own).
-    float dxs[N], dys[N], ds[N], depths[N], ws[N];
-    for (int i = 0; i < N; ++i)
-        ws[i] = std::min (std::max (body.disp[i], -3.0f), 3.0f);
-    for (int i = 0; i < N; ++i)
-    {
-        const float offset = ws[i] * 0.3f;
-        dxs[i] = body.nodeX[i] + offset * body.normX[i];
-        dys[i] = body.nodeY[i] + offset * body.normY[i] - cy;
-    }
-    if (bar)
-    {
-        for (int i = 0; i < N; ++i)
-        {
-            ws[i] = std::min (std::max (dxs[i], cx - r), cx + r);
-            dxs[i] = dxs[i] - ws[i];
-        }
-    }
-    else
-    {
-        for (int i = 0; i < N; ++i)
-            dxs[i] = dxs[i] - cx;
-    }
-    const float reach = bar ? 0.05f : r;
-    for (int i = 0; i < N; ++i)
-    {
-        ds[i] = std::sqrt (dxs[i] * dxs[i] + dys[i] * dys[i]);
-        depths[i] = reach - ds[i];
-    }
+    // First every node's offset from C and how deep it lies, in passes that
+    // vectorise; the forces touch only the nodes inside, and they change
+    // nothing these passes read.
+    PressGeometry g;
+    pressGeometry (body, cx, cy, r, bar, g);
+    const float* const dxs = g.dx;
+    const float* const dys = g.dy;
+    const float* const ds = g.d;
+    const float* const depths = g.depth;
+    const float* const ws = g.w;
 
     // The pressed nodes in order, listed without a branch per node.
     int pressed[N];

@@ -17,6 +17,15 @@
  #define DORRIK_FLOAT8 0
 #endif
 
+// For plain loops that the compiler vectorises: a second version compiled
+// for AVX2, picked when the program loads (GCC on x86-64 Linux). The loops'
+// arithmetic per element and the order of their sums stay the same.
+#if DORRIK_FLOAT8 && defined(__linux__)
+ #define DORRIK_AVX2_CLONES __attribute__ ((target_clones ("avx2", "default")))
+#else
+ #define DORRIK_AVX2_CLONES
+#endif
+
 namespace Dorrik
 {
 
