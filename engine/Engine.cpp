@@ -21,6 +21,51 @@ bool differs (float x, float y, float eps) noexcept { return std::fabs (x - y) >
 // lo × (hi / lo)^x with the quotient taken in single precision.
 float expMap (float lo, float ratio, float x) noexcept { return lo * std::pow (ratio, x); }
 
+// The C node facing direction (ux, uy): with phi = atan2 (uy, ux) + pi/2,
+// plus 2 pi when negative, node (int) (phi / 2 pi * 128 + 0.5) mod 128.
+int exactFacingNode (float ux, float uy) noexcept
+{
+    float phi = std::atan2 (uy, ux) + pi / 2.0f;
+    if (phi < 0.0f)
+        phi += twoPi;
+    return static_cast<int> (phi / twoPi * 128.0f + 0.5f) % Body::numNodes;
+}
+
+// arctan on [0, 1] within 1.8e-6 rad of the true value (checked against every
+// float there).
+float roughAtan (float z) noexcept
+{
+    const float z2 = z * z;
+    return z * (0.99997726f + z2 * (-0.33262347f + z2 * (0.19354346f + z2 * (-0.11643287f
+                + z2 * (0.05265332f + z2 * -0.01172120f)))));
+}
+
+// The same node as exactFacingNode, found mostly without atan2: a rough
+// angle, within 3e-6 rad, gives the node unless it lies within a thousandth
+// of a node of the boundary between two (or is not finite); there the exact
+// formula decides. Its own rounding moves the position by far less.
+int facingNode (float ux, float uy) noexcept
+{
+    const float ax = std::fabs (ux), ay = std::fabs (uy);
+    if (! (ax > 0.0f || ay > 0.0f))
+        return exactFacingNode (ux, uy);
+
+    float angle = ay > ax ? pi / 2.0f - roughAtan (ax / ay) : roughAtan (ay / ax);
+    if (ux < 0.0f)
+        angle = pi - angle;
+    if (uy < 0.0f)
+        angle = -angle;
+
+    float phi = angle + pi / 2.0f;
+    if (phi < 0.0f)
+        phi += twoPi;
+    const float position = phi / twoPi * 128.0f + 0.5f;
+    const float within = position - std::floor (position);
+    if (! (within > 0.001f && within < 0.999f))
+        return exactFacingNode (ux, uy);
+    return static_cast<int> (position) % Body::numNodes;
+}
+
 // Every node's displaced offset from Surface C (the bar's nearest point, or
 // the disc's centre), its distance and how deep inside it lies.
 struct PressGeometry
@@ -346,11 +391,7 @@ int Engine::press (Body& body, float amount, float share) noexcept
                 uy = body.normY[i];
             }
 
-            // The C node facing the pressed node.
-            float phi = std::atan2 (uy, ux) + pi / 2.0f;
-            if (phi < 0.0f)
-                phi += twoPi;
-            k = static_cast<int> (phi / twoPi * 128.0f + 0.5f) % Body::numNodes;
+            k = facingNode (ux, uy);
         }
 
         const float force = std::min (0.6f, depth) * amount;
