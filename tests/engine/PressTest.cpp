@@ -156,6 +156,39 @@ TEST_F (PressFixture, DiscPushesOutNodesInsideIt)
     }
 }
 
+// The facing node, all the way round and right at the boundaries between
+// two nodes: (int) (phi / 2π × 128 + 0.5) mod 128, phi = atan2 (uy, ux) + π/2
+// (plus 2π when negative), as single-precision arithmetic gives it.
+TEST_F (PressFixture, DiscFacingNodeAllAround)
+{
+    constexpr float pi = 3.14159265358979323846f;
+    constexpr float twoPi = 6.28318530717958647692f;
+    shapeC (0);
+    int wrong = 0;
+    const double offsets[] { -1.0e-5, -1.0e-6, -2.0e-7, 0.0, 2.0e-7, 1.0e-6, 1.0e-5, 0.0245436926 };
+    for (int n = 0; n < N; ++n)
+        for (double offset : offsets)
+        {
+            // A boundary between two nodes lies at phi = (n - 0.5) 2π / 128;
+            // the last offset is a node's centre.
+            const double angle = (n - 0.5) * (6.283185307179586 / 128.0) - 1.5707963267948966 + offset;
+            const float x = (float) (0.2 * std::cos (angle)), y = (float) (0.2 * std::sin (angle));
+            placeNode (x, y, 0.0f, 1.0f);
+            std::fill (std::begin (engine->c.vel), std::end (engine->c.vel), 0.0f);
+            ASSERT_EQ (engine->press (body, 1.0f, 1.0f), 1);
+
+            const float dx = x - 0.0f, dy = y - 0.0f;
+            const float d = std::sqrt (dx * dx + dy * dy);
+            float phi = std::atan2 (dy / d, dx / d) + pi / 2.0f;
+            if (phi < 0.0f)
+                phi += twoPi;
+            const int expected = (int) (phi / twoPi * 128.0f + 0.5f) % N;
+            if (movedCNode() != expected)
+                ++wrong;
+        }
+    EXPECT_EQ (wrong, 0);
+}
+
 TEST_F (PressFixture, DepthCapsAtPointSixAndScalesByAmountShareAndMass)
 {
     struct Case { float amount, share, bodyMass, cMass; float bodyVel, cVel; };
