@@ -151,6 +151,32 @@ DORRIK_LANE_INLINE Float8 interpolate (const float (&lo)[8], const float (&hi)[8
     return a + (Float8::load (hi) - a) * frac;
 }
 
+// out[c] lane r = rows[r][c].
+DORRIK_LANE_INLINE void transposeRows (const float (*rows)[8], Float8 (&out)[8]) noexcept
+{
+    __m256 r[8];
+    for (int k = 0; k < 8; ++k)
+        r[k] = _mm256_load_ps (rows[k]);
+    __m256 t[8], u[8];
+    for (int k = 0; k < 8; k += 2)
+    {
+        t[k] = _mm256_unpacklo_ps (r[k], r[k + 1]);
+        t[k + 1] = _mm256_unpackhi_ps (r[k], r[k + 1]);
+    }
+    for (int k = 0; k < 8; k += 4)
+    {
+        u[k] = _mm256_shuffle_ps (t[k], t[k + 2], _MM_SHUFFLE (1, 0, 1, 0));
+        u[k + 1] = _mm256_shuffle_ps (t[k], t[k + 2], _MM_SHUFFLE (3, 2, 3, 2));
+        u[k + 2] = _mm256_shuffle_ps (t[k + 1], t[k + 3], _MM_SHUFFLE (1, 0, 1, 0));
+        u[k + 3] = _mm256_shuffle_ps (t[k + 1], t[k + 3], _MM_SHUFFLE (3, 2, 3, 2));
+    }
+    for (int k = 0; k < 4; ++k)
+    {
+        out[k] = _mm256_permute2f128_ps (u[k], u[k + 4], 0x20);
+        out[k + 4] = _mm256_permute2f128_ps (u[k], u[k + 4], 0x31);
+    }
+}
+
 } // namespace wide
  #pragma GCC pop_options
 #endif

@@ -243,10 +243,12 @@ inline void Reverb::processEight (float* left, float* right, int n, const Block&
     Float8 state = Float8::load (damp);
     const Float8 move = b.dampMove, gain = norm, one = 1.0f;
     const float wet = b.wet, dry = b.dry, pd = b.pd;
+    const Float8 preLength = (float) preSize;
+    const Int8 preLast = wide::int8 (preSize - 1);
 
     for (int done = 0; done < n; done += b.chunk)
     {
-        const int m = std::min (b.chunk, n - done);
+        const int m = std::clamp (std::min (b.chunk, n - done), 1, (int) chunk);
 
         alignas (32) float reads[chunk][8];
         Int8 at = posAll;
@@ -268,33 +270,73 @@ inline void Reverb::processEight (float* left, float* right, int n, const Block&
             at = zeroWhere (at + wide::int8 (1) > lastAll, at + wide::int8 (1));
         }
 
+        // The pre-delay's writes for the chunk, then its reads in lanes. A
+        // read lies at least one sample behind its own write; a later write
+        // of the chunk it can meet only at an interpolation weight of 0.
+        alignas (32) int written[chunk + 8] {};
         for (int j = 0; j < m; ++j)
         {
-            const int i = done + j;
-            const float inL = left[i];
-            const float inR = right[i];
-
-            pre[write] = (inL + inR) * 0.5f;
+            pre[write] = (left[done + j] + right[done + j]) * 0.5f;
             if (++write >= preSize)
                 write = 0;
-            const float x = interpolatedRead (pre, preSize, (float) write - pd);
+            written[j] = write;
+        }
+        alignas (32) float x[chunk + 8];
+        for (int j = 0; j < m; j += 8)
+        {
+            wide::ReadPoints points;
+            readPoints (toFloat (wide::loadInts (written + j)) - Float8 (pd), preLength, preLast, points);
+            alignas (32) float lo[8], hi[8];
+            for (int k = 0; k < 8; ++k)
+            {
+                lo[k] = pre[(unsigned) points.lo[k]];
+                hi[k] = pre[(unsigned) points.hi[k]];
+            }
+            interpolate (lo, hi, points.frac).store (x + j);
+        }
 
+        alignas (32) float y[chunk + 8][8];
+        for (int j = 0; j < m; ++j)
+        {
             state = state + (Float8::load (reads[j]) - state) * move;
+            state.store (y[j]);
 
             // Fast Walsh-Hadamard transform: H y in natural order.
             alignas (32) float w[8];
-            (crossSums (halfSums (pairSums (state))) * gain + feedAll * Float8 (x)).store (w);
+            (crossSums (halfSums (pairSums (state))) * gain + feedAll * Float8 (x[j])).store (w);
             posAll.store (pos);
             for (int k = 0; k < 8; ++k)
                 buf[k][(unsigned) pos[k]] = w[k];
             posAll = zeroWhere (posAll + wide::int8 (1) > lastAll, posAll + wide::int8 (1));
+        }
 
-            alignas (32) float y[8];
-            state.store (y);
-            const float outL = (y[0] + y[1] - y[2] + y[3] - y[4] + y[5] + y[6] - y[7]) * norm * wet;
-            const float outR = (y[0] - y[1] + y[2] + y[3] + y[4] - y[5] + y[6] - y[7]) * norm * wet;
-            left[i] = inL * dry + outL;
-            right[i] = inR * dry + outR;
+        // The outputs, eight samples at a time, each sum in its own order.
+        for (int j = m; j < ((m + 7) & ~7); ++j)
+            Float8 (0.0f).store (y[j]);
+        for (int j = 0; j < m; j += 8)
+        {
+            Float8 z[8];
+            transposeRows (y + j, z);
+            const Float8 outL = (z[0] + z[1] - z[2] + z[3] - z[4] + z[5] + z[6] - z[7]) * gain * Float8 (wet);
+            const Float8 outR = (z[0] - z[1] + z[2] + z[3] + z[4] - z[5] + z[6] - z[7]) * gain * Float8 (wet);
+            float* const l = left + done + j;
+            float* const r = right + done + j;
+            if (j + 8 <= m)
+            {
+                (Float8::load (l) * Float8 (dry) + outL).store (l);
+                (Float8::load (r) * Float8 (dry) + outR).store (r);
+            }
+            else
+            {
+                alignas (32) float ol[8], orr[8];
+                outL.store (ol);
+                outR.store (orr);
+                for (int k = 0; k < m - j; ++k)
+                {
+                    l[k] = l[k] * dry + ol[k];
+                    r[k] = r[k] * dry + orr[k];
+                }
+            }
         }
     }
 
