@@ -82,8 +82,7 @@ void Limiter::prepare (double sr)
     delayL.assign ((size_t) lookahead, 0.0f);
     delayR.assign ((size_t) lookahead, 0.0f);
     window.assign ((size_t) lookahead, 0.0f);
-    peakValue.assign ((size_t) lookahead, 0.0f);
-    peakSlot.assign ((size_t) lookahead, 0);
+    suffixMax.assign ((size_t) lookahead + 1, 0.0f);
     writeIndex = 0;
     gain = 1.0f;
     resetPeaks();
@@ -101,8 +100,8 @@ void Limiter::clear()
 
 void Limiter::resetPeaks()
 {
-    peakHead = 0;
-    peakCount = 0;
+    zero (suffixMax);
+    prefixMax = 0.0f;
 }
 
 } // namespace Dorrik

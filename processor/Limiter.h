@@ -29,22 +29,35 @@ struct Limiter
         float* dl = delayL.data();
         float* dr = delayR.data();
         float* win = window.data();
-        float* value = peakValue.data();
-        int* slot = peakSlot.data();
+        float* suffix = suffixMax.data();
 
         // The running state in locals: the output stores cannot touch them.
-        int at = writeIndex, head = peakHead, queued = peakCount;
-        float g = gain, lowest = 1.0f;
+        int at = writeIndex;
+        float g = gain, lowest = 1.0f, prefix = prefixMax;
         const float rise = attack, fall = release;
         const int length = lookahead;
 
         for (int i = 0; i < n; ++i)
         {
             const float peak = std::max (std::abs (left[i]), std::abs (right[i]));
+            if (at == 0)
+            {
+                // The window turns over: the maxima of the turn just ended,
+                // from each slot to its end, before the first is overwritten.
+                float running = 0.0f;
+                for (int k = length - 1; k >= 0; --k)
+                {
+                    running = std::max (running, win[k]);
+                    suffix[k] = running;
+                }
+                prefix = peak;
+            }
+            else
+                prefix = std::max (prefix, peak);
             win[at] = peak;
-            pushPeak (peak, at, head, queued, value, slot, length);
 
-            const float m = value[head];
+            // The window's maximum: this turn's slots so far and the rest of the last.
+            const float m = std::max (prefix, suffix[at + 1]);
             const float target = m > 0.891f ? 0.891f / m : 1.0f;
             if (g > target)
                 g += (target - g) * rise;
@@ -64,47 +77,17 @@ struct Limiter
         }
 
         writeIndex = at;
-        peakHead = head;
-        peakCount = queued;
+        prefixMax = prefix;
         gain = g;
         minGain = lowest;
     }
 
 private:
-    // Running maximum of the window: a monotonic queue of (peak, slot), largest
-    // first, held in two rings of `lookahead` entries. An entry leaves when its
-    // window slot is written again, so the front is always the window's maximum.
-    std::vector<float> peakValue;
-    std::vector<int> peakSlot;
-    int peakHead = 0;
-    int peakCount = 0;
-
-    static void pushPeak (float peak, int at, int& head, int& queued, float* value, int* slot, int length) noexcept
-    {
-        if (queued > 0 && slot[head] == at)
-        {
-            if (++head >= length)
-                head = 0;
-            --queued;
-        }
-
-        while (queued > 0)
-        {
-            int back = head + queued - 1;
-            if (back >= length)
-                back -= length;
-            if (value[back] > peak)
-                break;
-            --queued;
-        }
-
-        int next = head + queued;
-        if (next >= length)
-            next -= length;
-        value[next] = peak;
-        slot[next] = at;
-        ++queued;
-    }
+    // Running maximum of the window, in turns of `lookahead` samples: the
+    // maximum of the current turn so far, and for each slot the maximum of
+    // the last turn from that slot to its end (one more entry, 0, past it).
+    std::vector<float> suffixMax;
+    float prefixMax = 0.0f;
 
     void resetPeaks();
 };
