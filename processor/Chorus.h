@@ -31,11 +31,6 @@ struct Chorus
         const float dry = std::cos (mix * 1.57079633f);
         const float wet = std::sin (mix * 1.57079633f) * 1.25f;
 
-        // The tap offsets 3.14159, 1.5708 and 4.7124 rad, in cycles.
-        constexpr float o1 = 3.14159f / 6.28318531f;
-        constexpr float o2 = 1.5708f / 6.28318531f;
-        constexpr float o3 = 4.7124f / 6.28318531f;
-
         float* bl = bufL.data();
         float* br = bufR.data();
         const int sizeL = (int) bufL.size();
@@ -55,13 +50,7 @@ struct Chorus
                 if (phase >= 1.0f)
                     phase -= 1.0f;
             }
-            for (int j = 0; j < count; ++j)
-            {
-                m0[j] = 0.5f * sinCycles (ph[j]) + 0.5f;
-                m1[j] = 0.5f * sinCycles (ph[j] + o1) + 0.5f;
-                m2[j] = 0.5f * sinCycles (ph[j] + o2) + 0.5f;
-                m3[j] = 0.5f * sinCycles (ph[j] + o3) + 0.5f;
-            }
+            modulations (ph, count, m0, m1, m2, m3);
 
             for (int j = 0; j < count; ++j)
             {
@@ -95,6 +84,10 @@ struct Chorus
 
 private:
     static constexpr int chunk = 32;
+
+    // The four taps' modulations (0..1) at the phases ph; in Effects.cpp, where
+    // the loop also comes in an AVX2 version.
+    static void modulations (const float* ph, int count, float* m0, float* m1, float* m2, float* m3) noexcept;
 };
 
 } // namespace Dorrik

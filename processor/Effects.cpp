@@ -24,6 +24,22 @@ void Chorus::prepare (double sr)
     phase = 0.0f;
 }
 
+DORRIK_AVX2_CLONES void Chorus::modulations (const float* ph, int count, float* m0, float* m1, float* m2, float* m3) noexcept
+{
+    // The tap offsets 3.14159, 1.5708 and 4.7124 rad, in cycles.
+    constexpr float o1 = 3.14159f / 6.28318531f;
+    constexpr float o2 = 1.5708f / 6.28318531f;
+    constexpr float o3 = 4.7124f / 6.28318531f;
+
+    for (int j = 0; j < count; ++j)
+    {
+        m0[j] = 0.5f * sinCycles (ph[j]) + 0.5f;
+        m1[j] = 0.5f * sinCycles (ph[j] + o1) + 0.5f;
+        m2[j] = 0.5f * sinCycles (ph[j] + o2) + 0.5f;
+        m3[j] = 0.5f * sinCycles (ph[j] + o3) + 0.5f;
+    }
+}
+
 void Chorus::clear()
 {
     zero (bufL);
