@@ -1,5 +1,7 @@
 #include "engine/Pairs.h"
 
+#include "engine/Float8.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -9,6 +11,101 @@ namespace Dorrik
 namespace
 {
 constexpr int N = Body::numNodes;
+constexpr int numGroups = Pairs::numGroups;
+
+// Places each group's lanes after the last: as many steps as its longest
+// lane. False when they would not fit.
+bool layLanes (const int* length, int* base) noexcept
+{
+    int place = 0;
+    for (int g = 0; g < numGroups; ++g)
+    {
+        base[g] = place;
+        place += 8 * *std::max_element (length + 8 * g, length + 8 * g + 8);
+    }
+    base[numGroups] = place;
+    return place <= Pairs::maxLanePlaces;
+}
+
+void planLanes (Pairs& out) noexcept
+{
+    out.lanesFor = -1;
+    const int n = out.count;
+
+    int firstLength[N] {}, secondLength[N] {};
+    for (int k = 0; k < n; ++k)
+    {
+        ++firstLength[out.i[k]];
+        ++secondLength[out.j[k]];
+    }
+    if (! layLanes (firstLength, out.firstBase) || ! layLanes (secondLength, out.secondBase))
+        return;
+
+    const auto pad = static_cast<unsigned short> (n);
+    std::fill (out.firstLanes, out.firstLanes + out.firstBase[numGroups], pad);
+    std::fill (out.secondLanes, out.secondLanes + out.secondBase[numGroups], pad);
+
+    int firstAt[N] {}, secondAt[N] {};
+    for (int k = 0; k < n; ++k)
+    {
+        const int i = out.i[k], j = out.j[k];
+        out.firstLanes[out.firstBase[i / 8] + 8 * firstAt[i]++ + i % 8] = static_cast<unsigned short> (k);
+        out.secondLanes[out.secondBase[j / 8] + 8 * secondAt[j]++ + j % 8] = static_cast<unsigned short> (k);
+    }
+    out.lanesFor = n;
+}
+
+// Adds (sign +1) or subtracts (sign -1) each lane's values in place order to
+// its node's velocity; the pad value at values[count] leaves a sum unchanged.
+template <int sign>
+void sumLanes (const int* base, const unsigned short* lanes, const float* values, float* vel) noexcept
+{
+    for (int g = 0; g < numGroups; ++g)
+    {
+        if (base[g] == base[g + 1])
+            continue;
+
+        float v[8];
+        for (int l = 0; l < 8; ++l)
+            v[l] = vel[8 * g + l];
+        for (int p = base[g]; p < base[g + 1]; p += 8)
+        {
+            for (int l = 0; l < 8; ++l)
+            {
+                if constexpr (sign > 0)
+                    v[l] += values[lanes[p + l]];
+                else
+                    v[l] -= values[lanes[p + l]];
+            }
+        }
+        for (int l = 0; l < 8; ++l)
+            vel[8 * g + l] = v[l];
+    }
+}
+
+// Each pair's velocity changes; they depend only on disp, which the forces
+// do not change.
+DORRIK_AVX2_CLONES void bondShares (const Pairs& pairs, const Body& first, const Body& second, float k,
+                                    float* __restrict toFirst, float* __restrict toSecond) noexcept
+{
+    const float mp = first.mass, mq = second.mass;
+    const int n = pairs.count;
+    const int* __restrict pi = pairs.i;
+    const int* __restrict pj = pairs.j;
+    const float* __restrict pw = pairs.w;
+    const float* __restrict pa = pairs.projA;
+    const float* __restrict pb = pairs.projB;
+    const float* __restrict dispA = first.disp;
+    const float* __restrict dispB = second.disp;
+
+    for (int m = 0; m < n; ++m)
+    {
+        const float g = dispB[pj[m]] * pb[m] - dispA[pi[m]] * pa[m];
+        const float f = pw[m] * k * g;
+        toFirst[m] = pa[m] * f / mp;
+        toSecond[m] = pb[m] * f / mq;
+    }
+}
 }
 
 int buildPairs (const Body& first, const Body& second, float range, Pairs& out) noexcept
@@ -20,6 +117,7 @@ int buildPairs (const Body& first, const Body& second, float range, Pairs& out) 
     if (std::fabs (first.x - second.x) > reach || std::fabs (first.y - second.y) > reach)
     {
         out.count = 0;
+        out.lanesFor = -1;
         return 0;
     }
 
@@ -95,6 +193,7 @@ int buildPairs (const Body& first, const Body& second, float range, Pairs& out) 
         out.w[k] = out.w[k] / std::max ({ 1.0f, out.sumA[out.i[k]], out.sumB[out.j[k]] });
 
     out.count = n;
+    planLanes (out);
     return n;
 }
 
@@ -104,6 +203,19 @@ void bondForces (const Pairs& pairs, Body& first, Body& second, float strength) 
         return;
 
     const float k = std::min (first.mass, second.mass) * 0.25f * strength * strength;
+
+    if (pairs.lanesFor == pairs.count)
+    {
+        // x + -0 and x - +0 are x, bit for bit: the pads.
+        float toFirst[Pairs::maxPairs + 1], toSecond[Pairs::maxPairs + 1];
+        bondShares (pairs, first, second, k, toFirst, toSecond);
+        toFirst[pairs.count] = -0.0f;
+        toSecond[pairs.count] = 0.0f;
+        sumLanes<1> (pairs.firstBase, pairs.firstLanes, toFirst, first.vel);
+        sumLanes<-1> (pairs.secondBase, pairs.secondLanes, toSecond, second.vel);
+        return;
+    }
+
     const float mp = first.mass, mq = second.mass;
 
     // The increments depend only on disp, which the forces do not change, so

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 using Dorrik::Body;
@@ -209,36 +210,48 @@ TEST (PairForces, CollideOnlyInsideTwelveThousandths)
 
 TEST (PairForces, BondOverACrowdedListFollowsThePairOrder)
 {
-    // Many pairs per node: every pair's share is added in list order, exactly
-    // as the law applied pair by pair.
-    auto pairs = std::make_unique<Pairs>();
-    Body a = makeBody (0, 0.0f, 0.0f, 0.9f);
-    Body b = makeBody (1, 0.2f, 0.1f, 0.8f);
-    ASSERT_GT (Dorrik::buildPairs (a, b, 0.35f, *pairs), 300);
-    a.mass = 1.7f;
-    b.mass = 0.6f;
-    for (int i = 0; i < N; ++i)
+    // Many pairs per node, and nodes with different numbers of pairs: every
+    // pair's share is added in list order, exactly as the law applied pair by
+    // pair, whether the forces run in lanes or straight down the list.
+    for (const bool inLanes : { true, false })
     {
-        a.disp[i] = std::sin (0.37f * static_cast<float> (i));
-        b.disp[i] = std::cos (0.23f * static_cast<float> (i)) * 0.5f;
-        a.vel[i] = 0.01f * static_cast<float> (i % 5);
-    }
+        SCOPED_TRACE (inLanes ? "in lanes" : "down the list");
+        auto pairs = std::make_unique<Pairs>();
+        Body a = makeBody (0, 0.0f, 0.0f, 0.9f);
+        Body b = makeBody (1, 0.2f, 0.1f, 0.8f);
+        ASSERT_GT (Dorrik::buildPairs (a, b, 0.35f, *pairs), 300);
+        ASSERT_EQ (pairs->lanesFor, pairs->count);
+        EXPECT_GT (pairs->firstBase[Pairs::numGroups], pairs->count);    // some lanes run out early
+        EXPECT_GT (pairs->secondBase[Pairs::numGroups], pairs->count);
+        if (! inLanes)
+            pairs->lanesFor = -1;
 
-    Body refA = a, refB = b;
-    const float k = 0.6f * 0.25f * 0.8f * 0.8f;
-    for (int n = 0; n < pairs->count; ++n)
-    {
-        const int i = pairs->i[n], j = pairs->j[n];
-        const float g = refB.disp[j] * pairs->projB[n] - refA.disp[i] * pairs->projA[n];
-        const float f = pairs->w[n] * k * g;
-        refA.vel[i] += pairs->projA[n] * f / 1.7f;
-        refB.vel[j] -= pairs->projB[n] * f / 0.6f;
-    }
+        a.mass = 1.7f;
+        b.mass = 0.6f;
+        for (int i = 0; i < N; ++i)
+        {
+            a.disp[i] = std::sin (0.37f * static_cast<float> (i));
+            b.disp[i] = std::cos (0.23f * static_cast<float> (i)) * 0.5f;
+            a.vel[i] = i % 4 == 0 ? -0.0f : 0.01f * static_cast<float> (i % 5);
+            b.vel[i] = i % 3 == 0 ? -0.0f : 0.02f * static_cast<float> (i % 7);
+        }
 
-    Dorrik::bondForces (*pairs, a, b, 0.8f);
-    for (int i = 0; i < N; ++i)
-    {
-        ASSERT_EQ (a.vel[i], refA.vel[i]) << i;
-        ASSERT_EQ (b.vel[i], refB.vel[i]) << i;
+        Body refA = a, refB = b;
+        const float k = 0.6f * 0.25f * 0.8f * 0.8f;
+        for (int n = 0; n < pairs->count; ++n)
+        {
+            const int i = pairs->i[n], j = pairs->j[n];
+            const float g = refB.disp[j] * pairs->projB[n] - refA.disp[i] * pairs->projA[n];
+            const float f = pairs->w[n] * k * g;
+            refA.vel[i] += pairs->projA[n] * f / 1.7f;
+            refB.vel[j] -= pairs->projB[n] * f / 0.6f;
+        }
+
+        Dorrik::bondForces (*pairs, a, b, 0.8f);
+        for (int i = 0; i < N; ++i)
+        {
+            ASSERT_EQ (std::memcmp (&a.vel[i], &refA.vel[i], sizeof (float)), 0) << i;
+            ASSERT_EQ (std::memcmp (&b.vel[i], &refB.vel[i], sizeof (float)), 0) << i;
+        }
     }
 }
