@@ -112,6 +112,17 @@ inline void loadTransposed (const float* const rows[4], Float4 out[4]) noexcept
     out[3] = r3;
 }
 
+// rows[j] points at two floats: first lane j = rows[j][0], second lane j = rows[j][1].
+inline void loadPairs (const float* const rows[4], Float4& first, Float4& second) noexcept
+{
+    const __m128 a = _mm_loadh_pi (_mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (rows[0])),
+                                   reinterpret_cast<const __m64*> (rows[1]));
+    const __m128 b = _mm_loadh_pi (_mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (rows[2])),
+                                   reinterpret_cast<const __m64*> (rows[3]));
+    first = _mm_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0));
+    second = _mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1));
+}
+
 // Rows a, b, c, d become columns.
 inline void transpose (Float4& a, Float4& b, Float4& c, Float4& d) noexcept { _MM_TRANSPOSE4_PS (a.v, b.v, c.v, d.v); }
 
@@ -264,6 +275,15 @@ inline void loadTransposed (const float* const rows[4], Float4 out[4]) noexcept
             out[c].v[j] = rows[j][c];
 }
 
+inline void loadPairs (const float* const rows[4], Float4& first, Float4& second) noexcept
+{
+    for (int j = 0; j < 4; ++j)
+    {
+        first.v[j] = rows[j][0];
+        second.v[j] = rows[j][1];
+    }
+}
+
 inline void transpose (Float4& a, Float4& b, Float4& c, Float4& d) noexcept
 {
     Float4* const rows[4] = { &a, &b, &c, &d };
@@ -406,6 +426,12 @@ template <>
 inline constexpr int lanesOf<Float4> = 4;
 
 inline float loadLanes (const float* p, float*) noexcept { return p[0]; }
+
+inline void loadPairs (const float* const rows[1], float& first, float& second) noexcept
+{
+    first = rows[0][0];
+    second = rows[0][1];
+}
 inline Float4 loadLanes (const float* p, Float4*) noexcept { return Float4::load (p); }
 
 template <typename T>

@@ -110,6 +110,19 @@ DORRIK_AVX2_INLINE void loadTransposed (const float* const rows[8], Float8 out[4
     out[3] = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (3, 2, 3, 2));
 }
 
+// rows[j] points at two floats: first lane j = rows[j][0], second lane j = rows[j][1].
+DORRIK_AVX2_INLINE void loadPairs (const float* const rows[8], Float8& first, Float8& second) noexcept
+{
+    __m128 q[4];
+    for (int k = 0; k < 4; ++k)
+        q[k] = _mm_loadh_pi (_mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (rows[2 * k])),
+                             reinterpret_cast<const __m64*> (rows[2 * k + 1]));
+    const __m256 x = _mm256_insertf128_ps (_mm256_castps128_ps256 (q[0]), q[2], 1);
+    const __m256 y = _mm256_insertf128_ps (_mm256_castps128_ps256 (q[1]), q[3], 1);
+    first = _mm256_shuffle_ps (x, y, _MM_SHUFFLE (2, 0, 2, 0));
+    second = _mm256_shuffle_ps (x, y, _MM_SHUFFLE (3, 1, 3, 1));
+}
+
 DORRIK_AVX2_INLINE Float8 magnitude (Float8 x) noexcept { return _mm256_andnot_ps (_mm256_set1_ps (-0.0f), x.v); }
 
 // std::min (a, b): b when b < a, else a.

@@ -204,26 +204,40 @@ struct CombFilter
 
         const auto whole = truncate (r);
         const T frac = r - toFloat (whole);
-        int i0[lanes], i1[lanes];
+        alignas (32) int i0[lanes];
         storeInts (whole, i0);
+        bool wraps = false;
         for (int j = 0; j < lanes; ++j)
-            i1[j] = i0[j] + 1 == length ? 0 : i0[j] + 1;
+            wraps = wraps || i0[j] + 1 == length;
 
-        yL = channel (lineL, i0, i1, frac, xL, dampL, write);
-        yR = channel (lineR, i0, i1, frac, xR, dampR, write);
+        yL = channel (lineL, i0, wraps, frac, xL, dampL, write);
+        yR = channel (lineR, i0, wraps, frac, xR, dampR, write);
     }
 
 private:
-    DORRIK_LANE_INLINE T channel (float* const* lines, const int* i0, const int* i1, T frac, T x, T& damp, int write) noexcept
+    // wraps: some lane reads the line's last point and then its first.
+    DORRIK_LANE_INLINE T channel (float* const* lines, const int* i0, bool wraps, T frac, T x, T& damp, int write) noexcept
     {
-        float lo[lanes], hi[lanes];
-        for (int j = 0; j < lanes; ++j)
+        T a, b;
+        if (! wraps)
         {
-            lo[j] = lines[j][i0[j]];
-            hi[j] = lines[j][i1[j]];
+            const float* at[lanes];
+            for (int j = 0; j < lanes; ++j)
+                at[j] = lines[j] + i0[j];
+            loadPairs (at, a, b);
         }
-        const T a = loadLanes<T> (lo);
-        const T d = a + frac * (loadLanes<T> (hi) - a);
+        else
+        {
+            float lo[lanes], hi[lanes];
+            for (int j = 0; j < lanes; ++j)
+            {
+                lo[j] = lines[j][i0[j]];
+                hi[j] = lines[j][i0[j] + 1 == length ? 0 : i0[j] + 1];
+            }
+            a = loadLanes<T> (lo);
+            b = loadLanes<T> (hi);
+        }
+        const T d = a + frac * (b - a);
         damp = damp + T (0.8f) * (d - damp);
         const T w = feedback * damp + x;
 
