@@ -176,6 +176,7 @@ DORRIK_AVX2_INLINE Int8 select (Mask8 m, Int8 a, Int8 b) noexcept { return asInt
 
 // x in every lane, as ints for lanes like those of the first argument.
 DORRIK_AVX2_INLINE Int8 intsLike (Float8, int x) noexcept { return int8 (x); }
+DORRIK_AVX2_INLINE Int8 loadIntsLike (Float8, const int* p) noexcept { return loadInts (p); }
 
 template <typename T>
 DORRIK_AVX2_INLINE T loadLanes (const float* p) noexcept { return T::load (p); }

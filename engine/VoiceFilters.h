@@ -35,6 +35,10 @@ inline float toFloat (int i) noexcept { return (float) i; }
 inline void storeInts (int i, int* p) noexcept { p[0] = i; }
 inline void storeInts (Int4 i, int* p) noexcept { i.store (p); }
 
+// Ints from p, as many as the lanes of the first argument.
+inline int loadIntsLike (float, const int* p) noexcept { return p[0]; }
+inline Int4 loadIntsLike (Float4, const int* p) noexcept { return loadInts (p); }
+
 #include "engine/VoiceFilters.inl"
 
 } // namespace Dorrik

@@ -146,10 +146,12 @@ template <typename T>
 struct CombFilter
 {
     static constexpr int lanes = lanesOf<T>;
+    using Ints = decltype (truncate (T (0.0f)));
 
-    float* lineL[lanes] {};
-    float* lineR[lanes] {};
-    bool writes[lanes] {};   // a lane without a voice, or whose voice ended, leaves the lines alone
+    float* buffer = nullptr;
+    alignas (32) int lineAt[lanes] {};   // each lane's left line in buffer; its right line follows
+    Ints lines {};                       // lineAt, as lanes
+    bool writes[lanes] {};               // a lane without a voice, or whose voice ended, leaves the lines alone
     int length = 0;
     T delay, target;
     T dampL, dampR;
@@ -165,14 +167,15 @@ struct CombFilter
         for (int j = lanes - 1; j >= 0; --j)
             if (voices.v[j] != nullptr)
                 first = index (*voices.v[j]);
+        buffer = combBuffer;
         for (int j = 0; j < lanes; ++j)
         {
             // An empty lane reads a real line (harmlessly) and writes nowhere.
             const int v = voices.v[j] != nullptr ? index (*voices.v[j]) : first;
-            lineL[j] = combBuffer + (size_t) (2 * v) * (size_t) combLength;
-            lineR[j] = lineL[j] + combLength;
+            lineAt[j] = 2 * v * combLength;
             writes[j] = voices.v[j] != nullptr;
         }
+        lines = loadIntsLike (T (0.0f), lineAt);
         length = combLength;
         delay = gatherField (voices, [] (Voice& v) -> float& { return v.combDelay; });
         target = gatherField (voices, [] (Voice& v) -> float& { return v.combDelayTarget; });
@@ -204,48 +207,57 @@ struct CombFilter
 
         const auto whole = truncate (r);
         const T frac = r - toFloat (whole);
-        alignas (32) int i0[lanes];
+        alignas (32) int i0[lanes], at[lanes];
         storeInts (whole, i0);
+        storeInts (whole + lines, at);
         bool wraps = false;
         for (int j = 0; j < lanes; ++j)
             wraps = wraps || i0[j] + 1 == length;
 
-        yL = channel (lineL, i0, wraps, frac, xL, dampL, write);
-        yR = channel (lineR, i0, wraps, frac, xR, dampR, write);
+        const T wL = channel (at, i0, wraps, 0, frac, xL, dampL);
+        const T wR = channel (at, i0, wraps, length, frac, xR, dampR);
+
+        alignas (32) float outL[lanes], outR[lanes];
+        storeLanes (wL, outL);
+        storeLanes (wR, outR);
+        for (int j = 0; j < lanes; ++j)
+            if (writes[j])
+            {
+                float* const line = buffer + lineAt[j] + write;
+                line[0] = outL[j];
+                line[length] = outR[j];
+            }
+        yL = outGain * wL;
+        yR = outGain * wR;
     }
 
 private:
-    // wraps: some lane reads the line's last point and then its first.
-    DORRIK_LANE_INLINE T channel (float* const* lines, const int* i0, bool wraps, T frac, T x, T& damp, int write) noexcept
+    // The line's next value: at[j] is lane j's read point in its left line,
+    // side 0 for the left line and length for the right. wraps: some lane
+    // reads the line's last point and then its first.
+    DORRIK_LANE_INLINE T channel (const int* at, const int* i0, bool wraps, int side, T frac, T x, T& damp) noexcept
     {
         T a, b;
         if (! wraps)
         {
-            const float* at[lanes];
+            const float* rows[lanes];
             for (int j = 0; j < lanes; ++j)
-                at[j] = lines[j] + i0[j];
-            loadPairs (at, a, b);
+                rows[j] = buffer + side + at[j];
+            loadPairs (rows, a, b);
         }
         else
         {
             float lo[lanes], hi[lanes];
             for (int j = 0; j < lanes; ++j)
             {
-                lo[j] = lines[j][i0[j]];
-                hi[j] = lines[j][i0[j] + 1 == length ? 0 : i0[j] + 1];
+                lo[j] = buffer[side + at[j]];
+                hi[j] = buffer[side + at[j] + (i0[j] + 1 == length ? 1 - length : 1)];
             }
             a = loadLanes<T> (lo);
             b = loadLanes<T> (hi);
         }
         const T d = a + frac * (b - a);
         damp = damp + T (0.8f) * (d - damp);
-        const T w = feedback * damp + x;
-
-        float out[lanes];
-        storeLanes (w, out);
-        for (int j = 0; j < lanes; ++j)
-            if (writes[j])
-                lines[j][write] = out[j];
-        return outGain * w;
+        return feedback * damp + x;
     }
 };
