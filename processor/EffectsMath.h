@@ -123,6 +123,7 @@ struct ReadPoints
     alignas (32) int lo[8];
     alignas (32) int hi[8];
     Float8 frac;
+    bool wraps;   // some lane reads its buffer's last sample, then its first
 };
 
 DORRIK_LANE_INLINE void readPoints (Float8 pos, Float8 length, Int8 last, ReadPoints& r) noexcept
@@ -138,17 +139,39 @@ DORRIK_LANE_INLINE void readPoints (Float8 pos, Float8 length, Int8 last, ReadPo
     f = select (f < Float8 (0.0f), Float8 (0.0f), select (f > Float8 (1.0f), Float8 (1.0f), f));
 
     Int8 j = i + int8 (1);
-    j = zeroWhere (j > last, j);
+    const Mask8 past = j > last;
+    j = zeroWhere (past, j);
 
     i.store (r.lo);
     j.store (r.hi);
     r.frac = f;
+    r.wraps = bits (past) != 0;
 }
 
-DORRIK_LANE_INLINE Float8 interpolate (const float (&lo)[8], const float (&hi)[8], Float8 frac) noexcept
+// The interpolated reads of eight buffers, one per lane, at the points.
+DORRIK_LANE_INLINE Float8 interpolatedReads (const float* const* buffers, const ReadPoints& points) noexcept
 {
-    const Float8 a = Float8::load (lo);
-    return a + (Float8::load (hi) - a) * frac;
+    Float8 a, b;
+    if (! points.wraps)
+    {
+        // Each lane's two samples are neighbours.
+        const float* rows[8];
+        for (int k = 0; k < 8; ++k)
+            rows[k] = buffers[k] + (unsigned) points.lo[k];
+        loadPairs (rows, a, b);
+    }
+    else
+    {
+        alignas (32) float lo[8], hi[8];
+        for (int k = 0; k < 8; ++k)
+        {
+            lo[k] = buffers[k][(unsigned) points.lo[k]];
+            hi[k] = buffers[k][(unsigned) points.hi[k]];
+        }
+        a = Float8::load (lo);
+        b = Float8::load (hi);
+    }
+    return a + (b - a) * points.frac;
 }
 
 // out[c] lane r = rows[r][c].

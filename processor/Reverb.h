@@ -260,13 +260,7 @@ inline void Reverb::processEight (float* left, float* right, int n, const Block&
 
             wide::ReadPoints points;
             readPoints (toFloat (at) - delay, length, lastAll, points);
-            alignas (32) float lo[8], hi[8];
-            for (int k = 0; k < 8; ++k)
-            {
-                lo[k] = buf[k][(unsigned) points.lo[k]];
-                hi[k] = buf[k][(unsigned) points.hi[k]];
-            }
-            (interpolate (lo, hi, points.frac) * g).store (reads[j]);
+            (interpolatedReads (buf, points) * g).store (reads[j]);
             at = zeroWhere (at + wide::int8 (1) > lastAll, at + wide::int8 (1));
         }
 
@@ -286,13 +280,8 @@ inline void Reverb::processEight (float* left, float* right, int n, const Block&
         {
             wide::ReadPoints points;
             readPoints (toFloat (wide::loadInts (written + j)) - Float8 (pd), preLength, preLast, points);
-            alignas (32) float lo[8], hi[8];
-            for (int k = 0; k < 8; ++k)
-            {
-                lo[k] = pre[(unsigned) points.lo[k]];
-                hi[k] = pre[(unsigned) points.hi[k]];
-            }
-            interpolate (lo, hi, points.frac).store (x + j);
+            const float* const pres[8] { pre, pre, pre, pre, pre, pre, pre, pre };
+            interpolatedReads (pres, points).store (x + j);
         }
 
         alignas (32) float y[chunk + 8][8];
