@@ -36,54 +36,74 @@ struct Chorus
         const int sizeL = (int) bufL.size();
         const int sizeR = (int) bufR.size();
 
+        // A tap lies at least base - 1 samples behind the write position and
+        // at most base2 + depth + 2 behind it, so when both keep clear of a
+        // chunk's writes, a chunk can write all its samples first and then
+        // read its taps, eight samples at a time.
+        const float reach = base2 + depth + 2.0f;
+        const bool batched = base - 1.0f > 0.0f && reach < (float) (std::min (sizeL, sizeR) - chunk);
+
         for (int done = 0; done < n; done += chunk)
         {
             const int count = std::min (chunk, n - done);
 
             // The four tap modulations for the chunk, computed apart from the taps
             // so that the sines vectorise.
-            float ph[chunk], m0[chunk], m1[chunk], m2[chunk], m3[chunk];
+            Chunk c;
             for (int j = 0; j < count; ++j)
             {
-                ph[j] = phase;
+                c.ph[j] = phase;
                 phase += inc;
                 if (phase >= 1.0f)
                     phase -= 1.0f;
             }
-            modulations (ph, count, m0, m1, m2, m3);
+            modulations (c.ph, count, c.m[0], c.m[1], c.m[2], c.m[3]);
 
+            const Taps taps { bl, br, sizeL, sizeR, base, base2, depth, dry, wet, spread };
             for (int j = 0; j < count; ++j)
             {
-                const int i = done + j;
-                const float inL = left[i];
-                const float inR = right[i];
-                bl[writeL] = inL;
+                bl[writeL] = left[done + j];
                 if (++writeL >= sizeL)
                     writeL = 0;
-                br[writeR] = inR;
+                br[writeR] = right[done + j];
                 if (++writeR >= sizeR)
                     writeR = 0;
-
-                const float wl = (float) writeL;
-                const float wr = (float) writeR;
-                const float t1 = interpolatedRead (bl, sizeL, wl - (base + depth * m0[j]));
-                const float t2 = interpolatedRead (br, sizeR, wr - (base2 + depth * m1[j]));
-                const float t3 = interpolatedRead (br, sizeR, wr - (base + depth * m2[j]));
-                const float t4 = interpolatedRead (bl, sizeL, wl - (base2 + depth * m3[j]));
-
-                const float a = (t1 + t2) * 0.5f;
-                const float b = (t3 + t4) * 0.5f;
-                const float mid = (a + b) * 0.5f;
-                const float side = (a - b) * 0.5f * spread;
-
-                left[i] = inL * dry + (mid + side) * wet;
-                right[i] = inR * dry + (mid - side) * wet;
+                c.wl[j] = (float) writeL;
+                c.wr[j] = (float) writeR;
+                if (! batched)
+                    tapSamples (taps, c, j, 1, left + done, right + done);
             }
+            if (batched)
+                tapSamples (taps, c, 0, count, left + done, right + done);
         }
     }
 
 private:
     static constexpr int chunk = 32;
+
+public:
+    // A chunk's phases, tap modulations and write positions (after each
+    // sample's write), with room for a last group of eight.
+    struct Chunk
+    {
+        float ph[chunk];
+        float m[4][chunk + 8] {};
+        float wl[chunk + 8] {};
+        float wr[chunk + 8] {};
+    };
+
+    struct Taps
+    {
+        const float* bl;
+        const float* br;
+        int sizeL, sizeR;
+        float base, base2, depth, dry, wet, spread;
+    };
+
+    // Mixes the taps of the chunk's samples from .. from + count - 1, all
+    // written, into left and right (the chunk's). In Effects.cpp, eight
+    // samples at a time with AVX2.
+    static void tapSamples (const Taps& t, const Chunk& c, int from, int count, float* left, float* right) noexcept;
 
     // The four taps' modulations (0..1) at the phases ph; in Effects.cpp, where
     // the loop also comes in an AVX2 version.

@@ -40,6 +40,83 @@ DORRIK_AVX2_CLONES void Chorus::modulations (const float* ph, int count, float* 
     }
 }
 
+#if DORRIK_FLOAT8
+ #pragma GCC push_options
+ #pragma GCC target ("avx2")
+namespace
+{
+void tapEight (const Chorus::Taps& t, const Chorus::Chunk& c, int from, int count, float* left, float* right) noexcept
+{
+    using wide::Float8;
+
+    const Float8 lengthL = (float) t.sizeL, lengthR = (float) t.sizeR;
+    const wide::Int8 lastL = wide::int8 (t.sizeL - 1), lastR = wide::int8 (t.sizeR - 1);
+    const Float8 base = t.base, base2 = t.base2, depth = t.depth;
+    const float* const linesL[8] { t.bl, t.bl, t.bl, t.bl, t.bl, t.bl, t.bl, t.bl };
+    const float* const linesR[8] { t.br, t.br, t.br, t.br, t.br, t.br, t.br, t.br };
+
+    const auto tap = [] (const float* const* lines, Float8 length, wide::Int8 last, Float8 pos)
+    {
+        wide::ReadPoints points;
+        readPoints (pos, length, last, points);
+        return interpolatedReads (lines, points);
+    };
+
+    for (int j = from; j < from + count; j += 8)
+    {
+        const Float8 wl = Float8::load (c.wl + j), wr = Float8::load (c.wr + j);
+        const Float8 t1 = tap (linesL, lengthL, lastL, wl - (base + depth * Float8::load (c.m[0] + j)));
+        const Float8 t2 = tap (linesR, lengthR, lastR, wr - (base2 + depth * Float8::load (c.m[1] + j)));
+        const Float8 t3 = tap (linesR, lengthR, lastR, wr - (base + depth * Float8::load (c.m[2] + j)));
+        const Float8 t4 = tap (linesL, lengthL, lastL, wl - (base2 + depth * Float8::load (c.m[3] + j)));
+
+        const Float8 a = (t1 + t2) * Float8 (0.5f);
+        const Float8 b = (t3 + t4) * Float8 (0.5f);
+        const Float8 mid = (a + b) * Float8 (0.5f);
+        const Float8 side = (a - b) * Float8 (0.5f) * Float8 (t.spread);
+        const Float8 outL = (mid + side) * Float8 (t.wet);
+        const Float8 outR = (mid - side) * Float8 (t.wet);
+
+        alignas (32) float ol[8], orr[8];
+        outL.store (ol);
+        outR.store (orr);
+        for (int k = 0; k < std::min (8, from + count - j); ++k)
+        {
+            left[j + k] = left[j + k] * t.dry + ol[k];
+            right[j + k] = right[j + k] * t.dry + orr[k];
+        }
+    }
+}
+} // namespace
+ #pragma GCC pop_options
+#endif
+
+void Chorus::tapSamples (const Taps& t, const Chunk& c, int from, int count, float* left, float* right) noexcept
+{
+#if DORRIK_FLOAT8
+    if (hasAvx2())
+    {
+        tapEight (t, c, from, count, left, right);
+        return;
+    }
+#endif
+    for (int j = from; j < from + count; ++j)
+    {
+        const float t1 = interpolatedRead (t.bl, t.sizeL, c.wl[j] - (t.base + t.depth * c.m[0][j]));
+        const float t2 = interpolatedRead (t.br, t.sizeR, c.wr[j] - (t.base2 + t.depth * c.m[1][j]));
+        const float t3 = interpolatedRead (t.br, t.sizeR, c.wr[j] - (t.base + t.depth * c.m[2][j]));
+        const float t4 = interpolatedRead (t.bl, t.sizeL, c.wl[j] - (t.base2 + t.depth * c.m[3][j]));
+
+        const float a = (t1 + t2) * 0.5f;
+        const float b = (t3 + t4) * 0.5f;
+        const float mid = (a + b) * 0.5f;
+        const float side = (a - b) * 0.5f * t.spread;
+
+        left[j] = left[j] * t.dry + (mid + side) * t.wet;
+        right[j] = right[j] * t.dry + (mid - side) * t.wet;
+    }
+}
+
 void Chorus::clear()
 {
     zero (bufL);

@@ -475,7 +475,9 @@ float worstDifference (const Stereo& a, const Stereo& b)
 TEST (Chorus, MatchesTheFormulasWithTheLibrarySine)
 {
     struct Case { double sr; float rate, depth, spread, mix; };
-    const Case cases[] { { 48000.0, 0.35f, 0.5f, 0.8f, 0.4f }, { 44100.0, 1.0f, 1.0f, 1.0f, 1.0f } };
+    // At 500 Hz the taps reach into a chunk's later writes: sample by sample.
+    const Case cases[] { { 48000.0, 0.35f, 0.5f, 0.8f, 0.4f }, { 44100.0, 1.0f, 1.0f, 1.0f, 1.0f },
+                         { 500.0, 1.0f, 1.0f, 1.0f, 1.0f } };
     for (const auto& c : cases)
     {
         Dorrik::Chorus chorus;
