@@ -30,6 +30,7 @@ enum FilterType
 // ---- Scalar counterparts of the Float4 operations, so one source serves both.
 
 inline float select (bool m, float a, float b) noexcept { return m ? a : b; }
+inline int bits (bool m) noexcept { return m ? 1 : 0; }
 inline int truncate (float x) noexcept { return (int) x; }
 inline float toFloat (int i) noexcept { return (float) i; }
 inline void storeInts (int i, int* p) noexcept { p[0] = i; }

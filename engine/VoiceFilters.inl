@@ -207,15 +207,40 @@ struct CombFilter
 
         const auto whole = truncate (r);
         const T frac = r - toFloat (whole);
-        alignas (32) int i0[lanes], at[lanes];
-        storeInts (whole, i0);
+        alignas (32) int at[lanes];
         storeInts (whole + lines, at);
-        bool wraps = false;
-        for (int j = 0; j < lanes; ++j)
-            wraps = wraps || i0[j] + 1 == length;
 
-        const T wL = channel (at, i0, wraps, 0, frac, xL, dampL);
-        const T wR = channel (at, i0, wraps, length, frac, xR, dampR);
+        // Each lane's two neighbouring points in each line, in one load per
+        // line unless some lane reads its line's last point and then its first.
+        T aL, bL, aR, bR;
+        if (bits (r >= T ((float) (length - 1))) == 0)
+        {
+            const float* rows[lanes];
+            for (int j = 0; j < lanes; ++j)
+                rows[j] = buffer + at[j];
+            loadPairs (rows, aL, bL);
+            for (int j = 0; j < lanes; ++j)
+                rows[j] += length;
+            loadPairs (rows, aR, bR);
+        }
+        else
+        {
+            alignas (32) float lo[2][lanes], hi[2][lanes];
+            for (int j = 0; j < lanes; ++j)
+            {
+                const int next = at[j] - lineAt[j] + 1 == length ? 1 - length : 1;
+                lo[0][j] = buffer[at[j]];
+                hi[0][j] = buffer[at[j] + next];
+                lo[1][j] = buffer[at[j] + length];
+                hi[1][j] = buffer[at[j] + length + next];
+            }
+            aL = loadLanes<T> (lo[0]);
+            bL = loadLanes<T> (hi[0]);
+            aR = loadLanes<T> (lo[1]);
+            bR = loadLanes<T> (hi[1]);
+        }
+        const T wL = channel (aL, bL, frac, xL, dampL);
+        const T wR = channel (aR, bR, frac, xR, dampR);
 
         alignas (32) float outL[lanes], outR[lanes];
         storeLanes (wL, outL);
@@ -232,30 +257,9 @@ struct CombFilter
     }
 
 private:
-    // The line's next value: at[j] is lane j's read point in its left line,
-    // side 0 for the left line and length for the right. wraps: some lane
-    // reads the line's last point and then its first.
-    DORRIK_LANE_INLINE T channel (const int* at, const int* i0, bool wraps, int side, T frac, T x, T& damp) noexcept
+    // The line's next value from the two points read around the delay.
+    DORRIK_LANE_INLINE T channel (T a, T b, T frac, T x, T& damp) noexcept
     {
-        T a, b;
-        if (! wraps)
-        {
-            const float* rows[lanes];
-            for (int j = 0; j < lanes; ++j)
-                rows[j] = buffer + side + at[j];
-            loadPairs (rows, a, b);
-        }
-        else
-        {
-            float lo[lanes], hi[lanes];
-            for (int j = 0; j < lanes; ++j)
-            {
-                lo[j] = buffer[side + at[j]];
-                hi[j] = buffer[side + at[j] + (i0[j] + 1 == length ? 1 - length : 1)];
-            }
-            a = loadLanes<T> (lo);
-            b = loadLanes<T> (hi);
-        }
         const T d = a + frac * (b - a);
         damp = damp + T (0.8f) * (d - damp);
         return feedback * damp + x;
