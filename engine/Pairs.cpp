@@ -203,12 +203,12 @@ void bondForces (const Pairs& pairs, Body& first, Body& second, float strength) 
         return;
 
     const float k = std::min (first.mass, second.mass) * 0.25f * strength * strength;
+    float toFirst[Pairs::maxPairs + 1], toSecond[Pairs::maxPairs + 1];
+    bondShares (pairs, first, second, k, toFirst, toSecond);
 
     if (pairs.lanesFor == pairs.count)
     {
         // x + -0 and x - +0 are x, bit for bit: the pads.
-        float toFirst[Pairs::maxPairs + 1], toSecond[Pairs::maxPairs + 1];
-        bondShares (pairs, first, second, k, toFirst, toSecond);
         toFirst[pairs.count] = -0.0f;
         toSecond[pairs.count] = 0.0f;
         sumLanes<1> (pairs.firstBase, pairs.firstLanes, toFirst, first.vel);
@@ -216,47 +216,11 @@ void bondForces (const Pairs& pairs, Body& first, Body& second, float strength) 
         return;
     }
 
-    const float mp = first.mass, mq = second.mass;
-
-    // The increments depend only on disp, which the forces do not change, so
-    // they are computed a chunk at a time (this part vectorises, divisions
-    // included) and then added in pair order, as one pass would add them.
-    // Pairs come grouped by first-body node: its velocity stays in a register
-    // for the run of its pairs instead of waiting on its own store.
-    constexpr int chunk = 256;
-    float toFirst[chunk], toSecond[chunk];
-
-    for (int start = 0; start < pairs.count; start += chunk)
+    // A list without lanes: the shares added in list order.
+    for (int m = 0; m < pairs.count; ++m)
     {
-        const int n = std::min (chunk, pairs.count - start);
-        const int* pi = pairs.i + start;
-        const int* pj = pairs.j + start;
-        const float* pw = pairs.w + start;
-        const float* pa = pairs.projA + start;
-        const float* pb = pairs.projB + start;
-
-        for (int m = 0; m < n; ++m)
-        {
-            const float g = second.disp[pj[m]] * pb[m] - first.disp[pi[m]] * pa[m];
-            const float f = pw[m] * k * g;
-            toFirst[m] = pa[m] * f / mp;
-            toSecond[m] = pb[m] * f / mq;
-        }
-
-        int node = pi[0];
-        float v = first.vel[node];
-        for (int m = 0; m < n; ++m)
-        {
-            if (pi[m] != node)
-            {
-                first.vel[node] = v;
-                node = pi[m];
-                v = first.vel[node];
-            }
-            v += toFirst[m];
-            second.vel[pj[m]] -= toSecond[m];
-        }
-        first.vel[node] = v;
+        first.vel[pairs.i[m]] += toFirst[m];
+        second.vel[pairs.j[m]] -= toSecond[m];
     }
 }
 
