@@ -57,7 +57,7 @@ void tapEight (const Chorus::Taps& t, const Chorus::Chunk& c, int from, int coun
 
     const auto tap = [] (const float* const* lines, Float8 length, wide::Int8 last, Float8 pos)
     {
-        wide::ReadPoints points;
+        wide::ReadPoints<Float8> points;
         readPoints (pos, length, last, points);
         return interpolatedReads (lines, points);
     };

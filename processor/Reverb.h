@@ -143,16 +143,11 @@ private:
                 phaseLo = select (nextLo >= one, nextLo - one, nextLo);
                 phaseHi = select (nextHi >= one, nextHi - one, nextHi);
 
-                const ReadPoints at[2] { readPoints (toFloat (atLo) - delayLo, lengthLo, lastLo),
-                                         readPoints (toFloat (atHi) - delayHi, lengthHi, lastHi) };
-                alignas (16) float lo[2][4], hi[2][4];
-                for (int k = 0; k < 8; ++k)
-                {
-                    lo[k >> 2][k & 3] = buf[k][(unsigned) at[k >> 2].lo[k & 3]];
-                    hi[k >> 2][k & 3] = buf[k][(unsigned) at[k >> 2].hi[k & 3]];
-                }
-                readLo[j] = interpolate (lo[0], hi[0], at[0].frac) * gLo;
-                readHi[j] = interpolate (lo[1], hi[1], at[1].frac) * gHi;
+                ReadPoints<Float4> at[2];
+                readPoints (toFloat (atLo) - delayLo, lengthLo, lastLo, at[0]);
+                readPoints (toFloat (atHi) - delayHi, lengthHi, lastHi, at[1]);
+                readLo[j] = interpolatedReads (buf, at[0]) * gLo;
+                readHi[j] = interpolatedReads (buf + 4, at[1]) * gHi;
 
                 atLo = zeroWhere (atLo + int4 (1) > lastLo, atLo + int4 (1));
                 atHi = zeroWhere (atHi + int4 (1) > lastHi, atHi + int4 (1));
@@ -254,11 +249,11 @@ inline void Reverb::processEight (float* left, float* right, int n, const Block&
         Int8 at = posAll;
         for (int j = 0; j < m; ++j)
         {
-            const Float8 delay = len + Float8 (6.0f) * sinCycles (phase + offset) + Float8 (8.0f);
+            const Float8 delay = len + Float8 (6.0f) * wide::sinCycles (phase + offset) + Float8 (8.0f);
             const Float8 next = phase + rate;
             phase = select (next >= one, next - one, next);
 
-            wide::ReadPoints points;
+            wide::ReadPoints<Float8> points;
             readPoints (toFloat (at) - delay, length, lastAll, points);
             (interpolatedReads (buf, points) * g).store (reads[j]);
             at = zeroWhere (at + wide::int8 (1) > lastAll, at + wide::int8 (1));
@@ -278,7 +273,7 @@ inline void Reverb::processEight (float* left, float* right, int n, const Block&
         alignas (32) float x[chunk + 8];
         for (int j = 0; j < m; j += 8)
         {
-            wide::ReadPoints points;
+            wide::ReadPoints<Float8> points;
             readPoints (toFloat (wide::loadInts (written + j)) - Float8 (pd), preLength, preLast, points);
             const float* const pres[8] { pre, pre, pre, pre, pre, pre, pre, pre };
             interpolatedReads (pres, points).store (x + j);
