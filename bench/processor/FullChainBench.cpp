@@ -3,9 +3,10 @@
 //
 // rtf: seconds of audio per CPU second on one thread.
 // heapMB: heap held by one prepared processor (its engine, effects and
-// parameter tree). peakRssMB: the process's peak resident memory so far.
+// parameter tree) and the scene's audio buffer. peakRssMB: the process's
+// peak resident memory so far.
 
-#include "processor/PluginProcessor.h"
+#include "FullChainScene.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,8 +15,6 @@
 
 namespace
 {
-    constexpr double rate = 48000.0;
-    constexpr int block = 512;
 
     double heapBytes()
     {
@@ -33,29 +32,17 @@ namespace
     {
         const int preset = (int) state.range (0);
         const double heapBefore = heapBytes();
-        auto processor = std::make_unique<DorrikProcessor>();
-        processor->setPlayConfigDetails (0, 2, rate, block);
-        processor->setCurrentProgram (preset);
-        processor->prepareToPlay (rate, block);
+        FullChainScene scene (preset);
         const double heap = heapBytes() - heapBefore;
 
-        juce::AudioBuffer<float> buffer (2, block);
-        juce::MidiBuffer strike, none;
-        for (int k = 0; k < 12; ++k)
-            strike.addEvent (juce::MidiMessage::noteOn (1, 48 + k, (juce::uint8) 100), 0);
-
-        const int blocksPerSecond = (int) (rate / block);
-        int blockIndex = 0;
         for (auto _ : state)
         {
-            auto& midi = blockIndex % blocksPerSecond == 0 ? strike : none;
-            processor->processBlock (buffer, midi);
-            benchmark::DoNotOptimize (buffer.getReadPointer (0));
-            ++blockIndex;
+            scene.next();
+            benchmark::DoNotOptimize (scene.buffer.getReadPointer (0));
         }
 
-        state.SetLabel (processor->getProgramName (preset).toStdString());
-        state.counters["rtf"] = benchmark::Counter ((double) block / rate, benchmark::Counter::kIsIterationInvariantRate);
+        state.SetLabel (scene.processor->getProgramName (preset).toStdString());
+        state.counters["rtf"] = benchmark::Counter ((double) FullChainScene::block / FullChainScene::rate, benchmark::Counter::kIsIterationInvariantRate);
         state.counters["heapMB"] = heap / (1024.0 * 1024.0);
         state.counters["peakRssMB"] = peakRssMB();
     }
