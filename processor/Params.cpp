@@ -6,6 +6,14 @@
 namespace Dorrik
 {
 
+const char* const bodyPrefixes[3] { "a_", "b_", "c_" };
+const juce::Identifier materialKeys[3] { "matA", "matB", "matC" };
+
+bool isPlayerParameter (const juce::String& id)
+{
+    return id == "transpose" || id == "volume";
+}
+
 const juce::StringArray topologyChoices { "Ring", "String" };
 const juce::StringArray pathChoices { "Linear", "Leap", "Bounce", "Scatter" };
 const juce::StringArray contactChoices { "Off", "Bond", "Collide" };

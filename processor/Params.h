@@ -34,6 +34,17 @@ extern const float delayDivBeats[13];
 constexpr int numParameters = 124;
 constexpr int numMaterials = 6;
 
+// The ID prefixes of bodies A, B and Surface C.
+extern const char* const bodyPrefixes[3];
+
+// The state properties that hold the material positions, and their defaults.
+extern const juce::Identifier materialKeys[3];
+constexpr float materialDefaults[3] { 3.0f, 3.0f, 1.0f };
+
+// "transpose" and "volume" belong to the player, not to the sound: programs,
+// snapshots and patches leave them alone.
+bool isPlayerParameter (const juce::String& id);
+
 // The seven material parameter values (materialParams order) at a material
 // position 0..5; positions between two materials blend them linearly.
 // A position that is not a number reads as 0 (Glass).

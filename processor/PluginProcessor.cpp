@@ -26,8 +26,3 @@ bool DorrikProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
     const auto out = layouts.outputBuses.isEmpty() ? juce::AudioChannelSet() : layouts.getMainOutputChannelSet();
     return out == juce::AudioChannelSet::stereo() || out == juce::AudioChannelSet::mono();
 }
-
-juce::AudioProcessorEditor* DorrikProcessor::createEditor()
-{
-    return new juce::GenericAudioProcessorEditor (*this);
-}

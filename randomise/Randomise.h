@@ -1,0 +1,59 @@
+#pragma once
+
+// The patch randomiser: a whole sound as a value, taken from and put on a
+// processor, auditioned offline in the lab processor and levelled.
+
+#include "processor/PluginProcessor.h"
+
+#include <map>
+
+namespace Dorrik::Randomise
+{
+
+// What one audition found.
+struct Measure
+{
+    bool ok = true;          // false when the chord render held a non-finite sample
+    float loudDb = -100.0f;  // gated loudness, mean of chord and single note
+    float peakDb = -100.0f;  // largest absolute sample of the chord
+    float dc = 0.0f;         // mean sample of the chord over both channels
+    float brightHz = 0.0f;   // brightness estimate of the chord
+};
+
+// The seven sound characters; the menu item id is the value + 1.
+enum Character : int
+{
+    Any = 0,
+    Pad,
+    Pluck,
+    Bell,
+    Bass,
+    Percussion,
+    Drone
+};
+
+// One whole sound: plain parameter values without the player's "transpose"
+// and "volume", the three material positions and the patch name.
+struct Result
+{
+    std::map<juce::String, float> params;
+    float matA = 3.0f;
+    float matB = 3.0f;
+    float matC = 1.0f;
+    juce::String name;
+    bool accepted = false;
+    int attempt = 0;
+    Measure measure;
+};
+
+// Snapshot of the processor's whole sound; changes nothing.
+Result current (const DorrikProcessor& processor);
+
+// Puts the sound on the processor: every known parameter in its own change
+// gesture, in map order, then the materials, the name and one patch change.
+void apply (DorrikProcessor& processor, const Result& result);
+
+// documents / "Melsor" / "Dorrik" / "Patches", created when missing.
+juce::File patchFolder();
+
+} // namespace Dorrik::Randomise
