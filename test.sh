@@ -5,4 +5,5 @@ cd "$(dirname "$0")"
 .ci/deps
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j"$(nproc)"
-ctest --test-dir build --output-on-failure -j"$(nproc)"
+# The editor tests draw into windows and images: give them a display of their own.
+xvfb-run -a ctest --test-dir build --output-on-failure -j"$(nproc)"
