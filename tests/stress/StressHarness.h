@@ -1,0 +1,98 @@
+#pragma once
+
+// Threads that drive one processor the way a host does while the test's main
+// thread, the message thread, does what the editor and the randomiser do.
+
+#include "processor/PluginProcessor.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <thread>
+
+namespace juce
+{
+// The framework's own step of its dispatch loop (defined in its messaging code):
+// handles one pending message; false when none was pending.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace Stress
+{
+
+// Seconds a stress run lasts: DORRIK_STRESS_SECONDS, else the given default.
+double runSeconds (double fallback);
+
+// Handles every message waiting on the message thread (timers, async updates).
+void dispatchPendingMessages();
+
+// Dispatches messages on the calling (message) thread for the given time.
+void pumpMessages (double seconds);
+
+// The audio thread: renders blocks of random, dense MIDI until stopped, and
+// keeps what it found. Allocations and locks are counted around processBlock
+// only, where the counters are available.
+class AudioThread
+{
+public:
+    AudioThread (DorrikProcessor& processor, int blockSize, int seed, bool denseMidi = true);
+    ~AudioThread();
+
+    void start();
+    void stop();
+
+    // Waits until at least n more blocks have been rendered (or the thread ended).
+    void waitForBlocks (long n) const;
+
+    std::atomic<long> blocks { 0 };
+    std::atomic<long> allocations { 0 };
+    std::atomic<long> locks { 0 };
+    std::atomic<long> badSamples { 0 };
+    std::atomic<float> firstBad { 0.0f };
+    std::atomic<float> loudest { 0.0f };
+
+private:
+    void run();
+
+    DorrikProcessor& processor;
+    const int blockSize;
+    const int seed;
+    const bool dense;
+    std::atomic<bool> stopping { false };
+    std::thread thread;
+};
+
+// The host thread: automates every parameter until stopped and, when asked,
+// also changes programs and saves and restores the state there.
+class HostThread
+{
+public:
+    struct Options
+    {
+        bool programChanges = false;
+        bool stateSaves = false;
+    };
+
+    HostThread (DorrikProcessor& processor, int seed, Options options);
+    ~HostThread();
+
+    void start();
+    void stop();
+
+    std::atomic<long> rounds { 0 };
+    std::atomic<long> programChanges { 0 };
+    std::atomic<long> stateSaves { 0 };
+
+private:
+    void run();
+
+    DorrikProcessor& processor;
+    const int seed;
+    const Options options;
+    std::atomic<bool> stopping { false };
+    std::thread thread;
+};
+
+// Prepares a processor for stereo blocks of blockSize at 48 kHz.
+void prepare (DorrikProcessor& processor, int blockSize);
+
+} // namespace Stress

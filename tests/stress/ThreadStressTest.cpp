@@ -1,0 +1,227 @@
+#include "stress/StressHarness.h"
+
+#include "processor/AllocationCounter.h"
+#include "randomise/Randomise.h"
+#include "stress/LockCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <mutex>
+
+// One processor shared at once by an audio thread (dense MIDI), a host thread
+// (every parameter automated, program changes, state saves) and the message
+// thread (what the editor and the randomiser do). Run under ThreadSanitizer in
+// CI, where any report fails the run; here the output, the allocations and the
+// locks of the audio thread are checked.
+
+namespace
+{
+    // One unit of the message thread's work, chosen at random.
+    void messageThreadStep (DorrikProcessor& processor, juce::Random& random, ViewSnapshot& view, int step)
+    {
+        switch (random.nextInt (12))
+        {
+            case 0:
+            {
+                // A whole sound put on the processor, as the random menu and undo do.
+                auto sound = Dorrik::Randomise::current (processor);
+                for (auto& [id, value] : sound.params)
+                    if (random.nextInt (3) == 0)
+                        if (auto* p = processor.apvts.getParameter (id))
+                            value = p->convertFrom0to1 (random.nextFloat());
+                sound.matA = random.nextFloat() * 5.0f;
+                sound.name = "Stress " + juce::String (step);
+                ++processor.panicRequests;
+                Dorrik::Randomise::apply (processor, sound);
+                break;
+            }
+            case 1:
+                processor.setMaterial (random.nextInt (3), random.nextFloat() * 5.0f);
+                break;
+            case 2:
+            {
+                // A widget's move: one complete gesture.
+                auto& parameters = processor.getParameters();
+                auto* p = parameters[random.nextInt (parameters.size())];
+                p->beginChangeGesture();
+                p->setValueNotifyingHost (random.nextFloat());
+                p->endChangeGesture();
+                break;
+            }
+            case 3:
+            {
+                // A stage drag: the record is filled, active written last.
+                processor.bend.body = random.nextInt (3);
+                processor.bend.point = random.nextInt (128);
+                processor.bend.amount = (random.nextFloat() * 2.0f - 1.0f) * 2.6f;
+                processor.bend.active = true;
+                break;
+            }
+            case 4:
+                processor.bend.active = false;
+                processor.bend.point = 0;
+                processor.bend.amount = 0.0f;
+                break;
+            case 5:
+            {
+                // An on-screen key, down or up.
+                const int note = 48 + random.nextInt (17);
+                if (random.nextBool())
+                    processor.keyboardState.noteOn (1, note, 0.8f);
+                else
+                    processor.keyboardState.noteOff (1, note, 0.0f);
+                break;
+            }
+            case 6:
+                ++processor.strikeRequests;
+                break;
+            case 7:
+                if (random.nextInt (4) == 0)
+                    ++processor.panicRequests;
+                break;
+            default:
+            {
+                // What the panel's and the stage's timers read.
+                auto text = processor.getPatchName();
+                float sum = processor.getMaterial (0) + processor.getMaterial (1) + processor.getMaterial (2);
+                sum += processor.outputPeak.load() + processor.limiterGain.load() + (float) processor.getCurrentProgram();
+                processor.snapshots.read (view);
+                for (auto* p : processor.getParameters())
+                    sum += p->getValue();
+                juce::ignoreUnused (text, sum);
+                break;
+            }
+        }
+    }
+
+    // What the randomiser does in the lab: a whole sound rendered offline.
+    void labRender (DorrikProcessor& processor, juce::Random& random)
+    {
+        auto& lab = processor.getLab();
+        auto sound = Dorrik::Randomise::current (processor);
+        Dorrik::Randomise::apply (lab, sound);
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        for (int block = 0; block < 24; ++block)
+        {
+            midi.clear();
+            if (block == 0)
+                for (int note : { 48, 55, 60, 64 })
+                    midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), random.nextInt (16));
+            lab.processBlock (buffer, midi);
+        }
+    }
+} // namespace
+
+namespace
+{
+    struct Run
+    {
+        // Where program changes and state saves and restores are made.
+        bool hostThreadOwnsProgramsAndState = false;
+    };
+
+    void runStress (const Run& run)
+    {
+        const double seconds = Stress::runSeconds (3.0);
+
+        DorrikProcessor processor;
+        Stress::prepare (processor, 256);
+
+        Stress::AudioThread audio (processor, 256, 11);
+        Stress::HostThread host (processor, 12, { run.hostThreadOwnsProgramsAndState, run.hostThreadOwnsProgramsAndState });
+        audio.start();
+        host.start();
+
+        juce::Random random (13);
+        ViewSnapshot view;
+        juce::MemoryBlock state;
+        long steps = 0, labRenders = 0, programChanges = 0;
+        const auto end = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
+        while (juce::Time::getMillisecondCounterHiRes() < end || labRenders == 0)
+        {
+            Stress::dispatchPendingMessages();
+            messageThreadStep (processor, random, view, (int) steps);
+
+            if (! run.hostThreadOwnsProgramsAndState && random.nextInt (30) == 0)
+            {
+                // The standalone program and the preset box do these here.
+                switch (random.nextInt (3))
+                {
+                    case 0: processor.setCurrentProgram (random.nextInt (processor.getNumPrograms())); ++programChanges; break;
+                    case 1: processor.getStateInformation (state); break;
+                    default: if (state.getSize() > 0) processor.setStateInformation (state.getData(), (int) state.getSize()); break;
+                }
+            }
+
+            if (++steps % 200 == 0)
+            {
+                labRender (processor, random);
+                ++labRenders;
+            }
+            juce::Thread::sleep (random.nextInt (2));
+        }
+
+        host.stop();
+        audio.stop();
+        Stress::dispatchPendingMessages();
+
+        programChanges += host.programChanges.load();
+        EXPECT_GT (audio.blocks.load(), 0);
+        EXPECT_GT (host.rounds.load(), 0);
+        EXPECT_GT (programChanges, 0);
+        EXPECT_GT (labRenders, 0);
+        EXPECT_EQ (audio.badSamples.load(), 0) << "first bad sample " << audio.firstBad.load();
+        EXPECT_GT (audio.loudest.load(), 1.0e-3f) << "the run should make sound";
+        if (AllocationCounter::available())
+        {
+            EXPECT_EQ (audio.allocations.load(), 0) << "over " << audio.blocks.load() << " blocks";
+        }
+        if (LockCounter::available())
+        {
+            EXPECT_EQ (audio.locks.load(), 0) << "over " << audio.blocks.load() << " blocks";
+        }
+
+        std::printf ("blocks %ld, host rounds %ld, program changes %ld, message steps %ld, lab renders %ld\n",
+                     audio.blocks.load(), host.rounds.load(), programChanges, steps, labRenders);
+    }
+} // namespace
+
+// The host automates every parameter from its own thread; programs change and
+// the state is saved and restored on the message thread, as in the standalone
+// program and from the preset box.
+TEST (ThreadStress, AudioHostAndMessageThreadsShareOneProcessor)
+{
+    runStress ({ false });
+}
+
+// Program changes and state saves and restores from the host's thread while the
+// message thread reads and writes the sound's name and materials. These share
+// the state tree's own properties without a lock: a known race, kept here to
+// show it (run with --gtest_also_run_disabled_tests, under ThreadSanitizer).
+TEST (ThreadStress, DISABLED_ProgramsAndStateFromAHostThread)
+{
+    runStress ({ true });
+}
+
+// The lock counter itself: a lock it was not taught is counted, the learnt one is not.
+TEST (ThreadStress, LockCounterTellsTheLearntLockFromOthers)
+{
+    if (! LockCounter::available())
+        GTEST_SKIP() << "lock counting is not available in this build";
+
+    juce::CriticalSection learnt, other;
+    LockCounter::learn();
+    { const juce::ScopedLock l (learnt); }
+    LockCounter::stop();
+
+    LockCounter::start();
+    { const juce::ScopedLock l (learnt); }
+    EXPECT_EQ (LockCounter::stop(), 0);
+
+    LockCounter::start();
+    { const juce::ScopedLock l (other); }
+    { std::mutex m; std::lock_guard<std::mutex> g (m); }
+    EXPECT_EQ (LockCounter::stop(), 2);
+}
