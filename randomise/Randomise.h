@@ -56,4 +56,9 @@ void apply (DorrikProcessor& processor, const Result& result);
 // documents / "Melsor" / "Dorrik" / "Patches", created when missing.
 juce::File patchFolder();
 
+// Puts the parameters on the lab processor, plays a four-note chord and a
+// single note through it offline and measures the result. With keepTrim false
+// the patch level is heard at 0 dB whatever the map holds for "trim".
+Measure audition (DorrikProcessor& lab, const std::map<juce::String, float>& params, bool keepTrim);
+
 } // namespace Dorrik::Randomise
