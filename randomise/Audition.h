@@ -5,6 +5,7 @@
 
 #include "randomise/Randomise.h"
 
+#include <functional>
 #include <tuple>
 #include <vector>
 
@@ -23,9 +24,17 @@ void renderInto (DorrikProcessor& processor,
 // 50 ms block.
 float gatedDb (const juce::AudioBuffer<float>& buffer);
 
+// What an audition's two renders measure: the chord for finiteness, peak, DC
+// and brightness, both for the loudness.
+Measure measureRenders (const juce::AudioBuffer<float>& chord, const juce::AudioBuffer<float>& note);
+
 // Sets result.params["trim"] so the sound lands on -18 dB, auditioning again
 // through the limiter when the peak may have changed the loudness. Reads
 // result.measure, the audition at trim 0; true when the target was reached.
 bool levelThroughLimiter (DorrikProcessor& lab, Result& result);
+
+// The same levelling with the re-audition (of the map, trim kept) supplied.
+using Reaudition = std::function<Measure (const std::map<juce::String, float>&)>;
+bool levelThroughLimiter (Result& result, const Reaudition& reaudition);
 
 } // namespace Dorrik::Randomise
