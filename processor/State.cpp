@@ -313,7 +313,24 @@ void DorrikProcessor::setStateInformation (const void* data, int sizeInBytes)
     }
 
     apvts.replaceState (tree);
+
+    // The framework leaves a parameter alone when its restored plain value equals
+    // the current one, while the parameter may still hold a value the host wrote
+    // between two steps (a switch at 0.127 is off, and still reads 0.127). Each
+    // one is moved onto the normalised form of its restored value, so that the
+    // host reads back what was saved.
+    for (auto* p : getParameters())
+    {
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+        {
+            const auto restored = ranged->convertTo0to1 (apvts.getRawParameterValue (ranged->getParameterID())->load());
+            if (ranged->getValue() != restored)
+                ranged->setValueNotifyingHost (restored);
+        }
+    }
+
     currentProgram = readProgram (apvts.state.getProperty (programKey));
+    ++restoredStates;
     ++patchChanges;
 }
 
