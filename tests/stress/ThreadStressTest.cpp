@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 // One processor shared at once by an audio thread (dense MIDI), a host thread
 // (every parameter automated, program changes, state saves) and the message
@@ -95,22 +98,12 @@ namespace
         }
     }
 
-    // What the randomiser does in the lab: a whole sound rendered offline.
-    void labRender (DorrikProcessor& processor, juce::Random& random)
+    // What the randomiser does in the lab: a whole sound auditioned offline.
+    void labAudition (DorrikProcessor& processor)
     {
-        auto& lab = processor.getLab();
-        auto sound = Dorrik::Randomise::current (processor);
-        Dorrik::Randomise::apply (lab, sound);
-        juce::AudioBuffer<float> buffer (2, 512);
-        juce::MidiBuffer midi;
-        for (int block = 0; block < 24; ++block)
-        {
-            midi.clear();
-            if (block == 0)
-                for (int note : { 48, 55, 60, 64 })
-                    midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), random.nextInt (16));
-            lab.processBlock (buffer, midi);
-        }
+        const auto sound = Dorrik::Randomise::current (processor);
+        const auto measure = Dorrik::Randomise::audition (processor.getLab(), sound.params, false);
+        EXPECT_TRUE (std::isfinite (measure.loudDb) && std::isfinite (measure.peakDb));
     }
 } // namespace
 
@@ -137,9 +130,9 @@ namespace
         juce::Random random (13);
         ViewSnapshot view;
         juce::MemoryBlock state;
-        long steps = 0, labRenders = 0, programChanges = 0;
+        long steps = 0, auditions = 0, programChanges = 0;
         const auto end = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
-        while (juce::Time::getMillisecondCounterHiRes() < end || labRenders == 0)
+        while (juce::Time::getMillisecondCounterHiRes() < end || auditions == 0)
         {
             Stress::dispatchPendingMessages();
             messageThreadStep (processor, random, view, (int) steps);
@@ -155,10 +148,11 @@ namespace
                 }
             }
 
-            if (++steps % 200 == 0)
+            // An audition renders 12 s of audio: one every second or so.
+            if (++steps % 400 == 0)
             {
-                labRender (processor, random);
-                ++labRenders;
+                labAudition (processor);
+                ++auditions;
             }
             juce::Thread::sleep (random.nextInt (2));
         }
@@ -171,7 +165,7 @@ namespace
         EXPECT_GT (audio.blocks.load(), 0);
         EXPECT_GT (host.rounds.load(), 0);
         EXPECT_GT (programChanges, 0);
-        EXPECT_GT (labRenders, 0);
+        EXPECT_GT (auditions, 0);
         EXPECT_EQ (audio.badSamples.load(), 0) << "first bad sample " << audio.firstBad.load();
         EXPECT_GT (audio.loudest.load(), 1.0e-3f) << "the run should make sound";
         if (AllocationCounter::available())
@@ -183,8 +177,8 @@ namespace
             EXPECT_EQ (audio.locks.load(), 0) << "over " << audio.blocks.load() << " blocks";
         }
 
-        std::printf ("blocks %ld, host rounds %ld, program changes %ld, message steps %ld, lab renders %ld\n",
-                     audio.blocks.load(), host.rounds.load(), programChanges, steps, labRenders);
+        std::printf ("blocks %ld, host rounds %ld, program changes %ld, message steps %ld, auditions %ld\n",
+                     audio.blocks.load(), host.rounds.load(), programChanges, steps, auditions);
     }
 } // namespace
 
@@ -224,4 +218,49 @@ TEST (ThreadStress, LockCounterTellsTheLearntLockFromOthers)
     { const juce::ScopedLock l (other); }
     { std::mutex m; std::lock_guard<std::mutex> g (m); }
     EXPECT_EQ (LockCounter::stop(), 2);
+}
+
+// The block after a state restore, on the audio thread, with the parameter
+// listeners an open editor brings (an attachment per control): it takes no
+// lock but the keyboard state's and allocates nothing.
+TEST (ThreadStress, FirstBlockAfterARestoreTakesNoLockAndAllocatesNothing)
+{
+    if (! LockCounter::available() && ! AllocationCounter::available())
+        GTEST_SKIP() << "neither counter is available in this build";
+
+    DorrikProcessor processor;
+    Stress::prepare (processor, 256);
+
+    std::vector<std::unique_ptr<juce::ParameterAttachment>> attachments;
+    for (auto* p : processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+            attachments.push_back (std::make_unique<juce::ParameterAttachment> (*ranged, [] (float) {}));
+
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+
+    long locks = 0, allocations = 0;
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        LockCounter::learn();
+        processor.keyboardState.processNextMidiBuffer (midi, 0, 256, true);
+        LockCounter::stop();
+
+        for (int block = 0; block < 4; ++block)
+        {
+            AllocationCounter::start();
+            LockCounter::start();
+            processor.processBlock (buffer, midi);
+            locks += LockCounter::stop();
+            allocations += AllocationCounter::stop();
+        }
+    });
+    audio.join();
+    Stress::dispatchPendingMessages();
+
+    EXPECT_EQ (locks, 0);
+    EXPECT_EQ (allocations, 0);
 }
