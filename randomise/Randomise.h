@@ -53,8 +53,19 @@ Result current (const DorrikProcessor& processor);
 // gesture, in map order, then the materials, the name and one patch change.
 void apply (DorrikProcessor& processor, const Result& result);
 
-// documents / "Melsor" / "Dorrik" / "Patches", created when missing.
+// documents / "Melsor" / "Dorrik" / "Patches", created when missing; the
+// folder is returned whether or not it could be made.
 juce::File patchFolder();
+
+// The same, telling the caller in `outcome` when the folder is not there
+// afterwards (no documents folder, no permission, a file in the way). A
+// failed call leaves no new folder behind.
+juce::File patchFolder (juce::Result& outcome);
+
+// Puts the parameters on the lab processor, plays a four-note chord and a
+// single note through it offline and measures the result. With keepTrim false
+// the patch level is heard at 0 dB whatever the map holds for "trim".
+Measure audition (DorrikProcessor& lab, const std::map<juce::String, float>& params, bool keepTrim);
 
 } // namespace Dorrik::Randomise
 
