@@ -1,5 +1,7 @@
 #include "editor/PatchFiles.h"
 
+#include "editor/Panel.h"
+
 #include "processor/SafeXml.h"
 
 #include <algorithm>
@@ -212,6 +214,112 @@ std::optional<Randomise::Result> readPatch (const DorrikProcessor& processor, co
     juce::MemoryBlock data;
     in.readIntoMemoryBlock (data, (ssize_t) maxPatchBytes + 1);
     return readPatch (processor, data.getData(), data.getSize(), file.getFileNameWithoutExtension());
+}
+
+//==============================================================================
+juce::File Panel::patchStartFolder() const
+{
+    if (lastFolder.getFullPathName().isNotEmpty() && lastFolder.isDirectory())
+        return lastFolder;
+    return Randomise::patchFolder();
+}
+
+juce::File Panel::proposedPatchFile() const
+{
+    auto name = processor.getPatchName();
+    if (name.isEmpty())
+        name = "Untitled";
+    return patchStartFolder().getChildFile (juce::File::createLegalFileName (name) + ".dorrik");
+}
+
+void Panel::warn (const juce::String& message)
+{
+    if (showAlert != nullptr)
+        showAlert (juce::MessageBoxOptions()
+                       .withIconType (juce::MessageBoxIconType::WarningIcon)
+                       .withTitle ("Dorrik")
+                       .withMessage (message)
+                       .withButton ("OK"),
+                   nullptr);
+}
+
+void Panel::savePatch()
+{
+    chooser = std::make_unique<juce::FileChooser> ("Save patch", proposedPatchFile(), "*.dorrik");
+    chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                              | juce::FileBrowserComponent::warnAboutOverwriting,
+                          [safe = juce::Component::SafePointer<Panel> (this)] (const juce::FileChooser& fc)
+                          {
+                              const auto chosen = fc.getResult();
+                              if (safe != nullptr && chosen != juce::File())
+                                  safe->savePatchAs (chosen);
+                          });
+}
+
+void Panel::savePatchAs (const juce::File& chosen)
+{
+    const auto file = chosen.withFileExtension ("dorrik");
+
+    auto save = [this, file]
+    {
+        lastFolder = file.getParentDirectory();
+        processor.setPatchName (file.getFileNameWithoutExtension());
+
+        if (! writePatch (Randomise::current (processor), file))
+            warn ("Couldn't save " + file.getFullPathName());
+
+        refreshPresetBox();
+    };
+
+    // The dialog warned about the file the user chose, not about the one the
+    // extension turns it into: ask before that one is replaced.
+    if (file != chosen && file.exists())
+    {
+        if (showAlert == nullptr)
+            return;
+
+        showAlert (juce::MessageBoxOptions()
+                       .withIconType (juce::MessageBoxIconType::WarningIcon)
+                       .withTitle ("Dorrik")
+                       .withMessage (file.getFileName() + " already exists. Do you want to replace it?")
+                       .withButton ("Replace")
+                       .withButton ("Cancel"),
+                   [safe = juce::Component::SafePointer<Panel> (this), save] (int button)
+                   {
+                       if (safe != nullptr && button == 1)
+                           save();
+                   });
+        return;
+    }
+
+    save();
+}
+
+void Panel::loadPatch()
+{
+    chooser = std::make_unique<juce::FileChooser> ("Load patch", patchStartFolder(), "*.dorrik");
+    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                          [safe = juce::Component::SafePointer<Panel> (this)] (const juce::FileChooser& fc)
+                          {
+                              const auto chosen = fc.getResult();
+                              if (safe != nullptr && chosen != juce::File())
+                                  safe->loadPatchFrom (chosen);
+                          });
+}
+
+void Panel::loadPatchFrom (const juce::File& file)
+{
+    lastFolder = file.getParentDirectory();
+
+    const auto sound = readPatch (processor, file);
+    if (! sound.has_value())
+    {
+        warn (file.getFileName() + " isn't a Dorrik patch.");
+        return;
+    }
+
+    pushHistory();
+    putSound (*sound);
 }
 
 } // namespace Dorrik::UI
