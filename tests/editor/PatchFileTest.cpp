@@ -319,3 +319,25 @@ TEST (PatchFileRead, FileNamesAndEncodings)
     EXPECT_FALSE (UI::readPatch (p, temp.folder).has_value());
     EXPECT_FALSE (UI::readPatch (p, temp.write ("empty.dorrik", "")).has_value());
 }
+
+// Writes real saved files for the patch fuzzer's seed corpus:
+//   DORRIK_PATCH_CORPUS=tests/fuzz/patch-corpus editor_tests
+//       --gtest_also_run_disabled_tests --gtest_filter='PatchFileTool.*'
+TEST (PatchFileTool, DISABLED_WriteSeedCorpus)
+{
+    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (
+        juce::SystemStats::getEnvironmentVariable ("DORRIK_PATCH_CORPUS", "patch-corpus"));
+    ASSERT_TRUE (folder.createDirectory());
+
+    DorrikProcessor p;
+    for (int program : { 0, 5, 11, 19 })
+    {
+        p.setCurrentProgram (program);
+        ASSERT_TRUE (UI::writePatch (Randomise::current (p), folder.getChildFile ("preset-" + juce::String (program) + ".dorrik")));
+    }
+
+    juce::Random random (2024);
+    scramble (p, random);
+    p.setPatchName (juce::String::fromUTF8 ("Gl\xc3\xa4serner Klang <&> \"mit\" einem langen Namen, der umbricht"));
+    ASSERT_TRUE (UI::writePatch (Randomise::current (p), folder.getChildFile ("scrambled.dorrik")));
+}
