@@ -37,6 +37,23 @@ namespace
     constexpr float pi = juce::MathConstants<float>::pi;
 }
 
+TEST_F (KnobTest, DialIsARotaryWithoutTextBoxOrPopUp)
+{
+    auto knob = makeKnob ("cutoff", Colours::fx);
+    auto& dial = knob->slider;
+
+    EXPECT_EQ (dial.getSliderStyle(), juce::Slider::RotaryHorizontalVerticalDrag);
+    EXPECT_EQ (dial.getTextBoxPosition(), juce::Slider::NoTextBox);
+    EXPECT_EQ (dial.getMouseDragSensitivity(), 220);
+    const auto rotary = dial.getRotaryParameters();
+    EXPECT_FLOAT_EQ (rotary.startAngleRadians, 1.25f * juce::MathConstants<float>::pi);
+    EXPECT_FLOAT_EQ (rotary.endAngleRadians, 2.75f * juce::MathConstants<float>::pi);
+    EXPECT_TRUE (rotary.stopAtEnd);
+    EXPECT_EQ (accentOf (dial, Colours::ink), Colours::fx);
+    EXPECT_TRUE (dial.isVisible());
+    EXPECT_EQ (dial.getParentComponent(), knob.get());
+}
+
 TEST_F (KnobTest, OnlyTheModulationAmountsAreBipolar)
 {
     struct Case { const char* id; bool bipolar; };
@@ -139,6 +156,30 @@ TEST_F (KnobTest, DoubleClickReturnsToTheDefaultInOneGesture)
 
     EXPECT_TRUE (log.isOneGestureOn ("cutoff")) << log.describe();
     EXPECT_FLOAT_EQ (processor.apvts.getParameter ("cutoff")->getValue(), 0.75f);
+
+    // A click with Alt does the same.
+    setPlain (processor, "cutoff", 0.2f);
+    log.events.clear();
+    knob->slider.mouseDown (mouseAt (knob->slider, at, at, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier
+                                                                               | juce::ModifierKeys::altModifier)));
+    knob->slider.mouseUp (mouseAt (knob->slider, at, at, juce::ModifierKeys::altModifier));
+    EXPECT_TRUE (log.isOneGestureOn ("cutoff")) << log.describe();
+    EXPECT_FLOAT_EQ (processor.apvts.getParameter ("cutoff")->getValue(), 0.75f);
+}
+
+TEST_F (KnobTest, WheelStepIsOneGesture)
+{
+    setPlain (processor, "cutoff", 0.5f);
+    auto knob = makeKnob ("cutoff");
+    HostLog log (processor);
+
+    juce::MouseWheelDetails wheel {};
+    wheel.deltaY = 0.5f;
+    const juce::Point<float> at (27.0f, 27.0f);
+    knob->slider.mouseWheelMove (mouseAt (knob->slider, at, at, juce::ModifierKeys()), wheel);
+
+    EXPECT_TRUE (log.isOneGestureOn ("cutoff")) << log.describe();
+    EXPECT_GT (processor.apvts.getParameter ("cutoff")->getValue(), 0.5f);
 }
 
 TEST_F (KnobTest, FollowsHostChangesAndItsFormatter)

@@ -134,6 +134,16 @@ TEST_F (LfoStripTest, FollowsHostChanges)
     EXPECT_TRUE (strip->syncButton.getToggleState());
     EXPECT_EQ (strip->amountKnob.valueText, "+50%");
 
+    // Either end of each list.
+    setPlain (processor, "lfo2Div", 9.0f);
+    setPlain (processor, "lfo2Dest", 10.0f);
+    setPlain (processor, "lfo2Shape", 0.0f);
+    EXPECT_EQ (strip->divBox.getText(), "1/16T");
+    EXPECT_EQ (strip->destBox.getText(), "Physics rate");
+    EXPECT_EQ (strip->shapeBox.getText(), "Sine");
+    setPlain (processor, "lfo2Dest", 0.0f);
+    EXPECT_EQ (strip->destBox.getText(), "Off");
+
     // Visibility waits for the owner's refresh.
     strip->refresh();
     EXPECT_TRUE (strip->divBox.isVisible());

@@ -123,9 +123,12 @@ TEST_F (SegmentedTest, BoundClickIsOneGestureAndLightsFromTheParameter)
     }
     EXPECT_EQ (changes, (std::vector<int> { 1, 1 }));
 
-    // Host automation moves the lit button.
+    // Host automation moves the lit button, to either end of the range.
     WidgetTest::setPlain (processor, "a_topology", 0.0f);
     EXPECT_EQ (litButtons (*row), std::vector<int> { 0 });
+    const auto last = Dorrik::topologyChoices.size() - 1;
+    WidgetTest::setPlain (processor, "a_topology", (float) last);
+    EXPECT_EQ (litButtons (*row), std::vector<int> { last });
 }
 
 TEST_F (SegmentedTest, RebindingFollowsTheNewParameterOnly)
