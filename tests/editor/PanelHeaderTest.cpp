@@ -98,9 +98,13 @@ TEST_F (PanelHeader, MeterDrawsItsBarForThePeak)
         const int y = 26;
         const int end = 948 + (int) std::round (96.0f * c.fraction);
         if (c.fraction > 0.05f)
+        {
             EXPECT_TRUE (near (image.getPixelAt (end - 6, y), c.bar)) << image.getPixelAt (end - 6, y).toDisplayString (true);
+        }
         if (c.fraction < 0.95f)
+        {
             EXPECT_TRUE (near (image.getPixelAt (juce::jmax (end + 4, 952), y), Colours::well));
+        }
     }
 
     p.processor.outputPeak = 0.5f;

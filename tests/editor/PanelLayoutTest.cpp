@@ -199,7 +199,9 @@ TEST_F (PanelLayout, InteractiveChildrenDoNotOverlap)
                 auto* a = children[i];
                 auto* b = children[j];
                 if (a->getBounds().intersects (b->getBounds()))
+                {
                     EXPECT_TRUE (placedTogether (p, a, b)) << a->getBounds().toString() << " overlaps " << b->getBounds().toString();
+                }
             }
     };
     checkSiblings (p);
