@@ -141,6 +141,7 @@ TEST (EditorWindow, PicturesOfEveryTab)
     auto editor = makeEditor (*proc);
     editor->setSize (1060, 800);
     editor->panel.timerCallback();
+    editor->panel.stage.timerCallback();  // take the bodies' newest view
     const char* names[6] { "physics", "surface-c", "strike", "tone", "effects", "output" };
     for (int tab = 0; tab < 6; ++tab)
     {

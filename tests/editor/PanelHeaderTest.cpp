@@ -200,6 +200,34 @@ TEST_F (PanelPresetBox, StepButtonsWrapAround)
     }
 }
 
+TEST_F (PanelPresetBox, ProgramOutsideTheFactoryList)
+{
+    // A damaged host state can name any program; the box then selects nothing
+    // and the step buttons still land on a factory preset.
+    struct Case { int program; bool next; int to; };
+    const Case cases[] { { 57, true, 18 }, { 57, false, 16 }, { -5, false, 14 }, { -5, true, 16 }, { 20, true, 1 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.program);
+        auto xml = processor().apvts.copyState().createXml();
+        xml->setAttribute ("program", c.program);
+        xml->setAttribute ("patchName", "");
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (*xml, block);
+        processor().setStateInformation (block.getData(), (int) block.getSize());
+        ASSERT_EQ (processor().getCurrentProgram(), c.program);
+
+        tick();
+        EXPECT_EQ (panel->presetBox.getSelectedId(), 0);
+        EXPECT_EQ (panel->presetBox.getText(), "");
+        EXPECT_EQ (panel->shownProgram, c.program);
+
+        (c.next ? panel->nextButton : panel->prevButton).onClick();
+        EXPECT_EQ (processor().getCurrentProgram(), c.to);
+        EXPECT_EQ (panel->presetBox.getSelectedId(), c.to + 1);
+    }
+}
+
 TEST_F (PanelPresetBox, AllNotesOffAsksForAPanic)
 {
     const int before = processor().panicRequests.load();
