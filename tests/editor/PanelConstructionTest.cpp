@@ -383,6 +383,27 @@ TEST_F (PanelConstruction, MaterialSliderWritesOnlyForTheUser)
     EXPECT_DOUBLE_EQ (p.materialSlider.getInterval(), 0.01);
 }
 
+TEST_F (PanelConstruction, MaterialSliderStepsFromTheKeyboard)
+{
+    auto& p = *panel;
+    p.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    p.setVisible (true);
+    if (! p.isShowing())
+        GTEST_SKIP() << "no display";
+
+    p.selectBody (1);
+    p.materialSlider.setWantsKeyboardFocus (true);
+    p.materialSlider.grabKeyboardFocus();
+    ASSERT_TRUE (p.materialSlider.hasKeyboardFocus (false));
+    p.materialSlider.setValue (2.5, juce::sendNotificationSync);
+
+    EXPECT_FLOAT_EQ (processor().getMaterial (1), 2.5f);
+    const auto values = Dorrik::materialValues (2.5f);
+    for (int j = 0; j < Dorrik::materialParams.size(); ++j)
+        EXPECT_NEAR (PanelTest::plainOf (processor(), "b_" + Dorrik::materialParams[j]), values[(size_t) j], 1.0e-6f);
+    p.removeFromDesktop();
+}
+
 TEST_F (PanelConstruction, ComputerKeysPlayFromNote48)
 {
     auto& p = *panel;

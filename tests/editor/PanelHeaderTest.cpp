@@ -422,6 +422,47 @@ TEST_F (PanelTimer, FollowsMetersAndChangesMadeElsewhere)
     EXPECT_FLOAT_EQ ((float) p.tensionKnob.slider.getValue(), plainOf (processor(), "c_tension"));
 }
 
+TEST_F (PanelTimer, AQuietTickRepaintsOnlyTheMeters)
+{
+    // Every repaint inside the panel, its children's included, reaches the
+    // panel's cached image as an invalidated area.
+    struct Recorder : juce::CachedComponentImage
+    {
+        juce::RectangleList<int>* areas;
+        explicit Recorder (juce::RectangleList<int>* a) : areas (a) {}
+        void paint (juce::Graphics&) override {}
+        bool invalidateAll() override { areas->add ({ 0, 0, 1060, 800 }); return false; }
+        bool invalidate (const juce::Rectangle<int>& area) override { areas->add (area); return false; }
+        void releaseResources() override {}
+    };
+
+    juce::RectangleList<int> areas;
+    panel->setVisible (true);
+    panel->setCachedComponentImage (new Recorder (&areas));
+
+    tick();
+    areas.clear();
+    tick();
+    EXPECT_EQ (areas.getNumRectangles(), 1);
+    EXPECT_EQ (areas.getBounds(), juce::Rectangle<int> (940, 10, 120, 40));
+
+    // A material changed elsewhere moves the slider and renews the caption's
+    // strip, and nothing else.
+    processor().setMaterial (0, 3.35f);
+    tick();
+    processor().setMaterial (0, 3.5f);
+    areas.clear();
+    tick();
+    juce::RectangleList<int> expected;
+    expected.add ({ 940, 10, 120, 40 });
+    expected.add ({ 520, 128, 540, 34 });
+    expected.add (panel->materialSlider.getBounds());
+    juce::RectangleList<int> outside (areas);
+    outside.subtract (expected);
+    EXPECT_TRUE (outside.isEmpty()) << outside.getBounds().toString();
+    panel->setCachedComponentImage (nullptr);
+}
+
 TEST_F (PanelTimer, KeyboardTakesTheFocusUnlessAMenuIsOpen)
 {
     auto& p = *panel;
