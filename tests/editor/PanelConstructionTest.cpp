@@ -404,7 +404,44 @@ TEST_F (PanelConstruction, MaterialSliderStepsFromTheKeyboard)
     p.removeFromDesktop();
 }
 
-TEST_F (PanelConstruction, ComputerKeysPlayFromNote48)
+TEST_F (PanelConstruction, ComputerKeysPlayNotes48To64)
+{
+    // Real key events through the X server: the framework reads the keys'
+    // up and down state from it.
+    if (! juce::File ("/usr/bin/xdotool").existsAsFile())
+        GTEST_SKIP() << "xdotool is not installed";
+
+    auto& p = *panel;
+    p.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    p.setVisible (true);
+    if (! p.isShowing())
+        GTEST_SKIP() << "no display";
+    PanelTest::pumpMessages (100);
+    p.keyboard.grabKeyboardFocus();
+    PanelTest::pumpMessages (100);
+    ASSERT_TRUE (p.keyboard.hasKeyboardFocus (false));
+
+    struct Case { const char* key; int note; };
+    const Case cases[] { { "a", 48 }, { "w", 49 }, { "k", 60 }, { "semicolon", 64 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.key);
+        juce::ChildProcess down;
+        ASSERT_TRUE (down.start (juce::StringArray { "/usr/bin/xdotool", "keydown", c.key }));
+        down.waitForProcessToFinish (5000);
+        PanelTest::pumpMessages (150);
+        EXPECT_TRUE (processor().keyboardState.isNoteOn (1, c.note));
+
+        juce::ChildProcess up;
+        ASSERT_TRUE (up.start (juce::StringArray { "/usr/bin/xdotool", "keyup", c.key }));
+        up.waitForProcessToFinish (5000);
+        PanelTest::pumpMessages (150);
+        EXPECT_FALSE (processor().keyboardState.isNoteOn (1, c.note));
+    }
+    p.removeFromDesktop();
+}
+
+TEST_F (PanelConstruction, KeyboardSettings)
 {
     auto& p = *panel;
     // The on-screen keyboard maps a w s e d ... ; from its base octave.
