@@ -2,6 +2,7 @@
 #include "editor/LookAndFeel.h"
 
 #include <cmath>
+#include <limits>
 
 namespace Dorrik::UI
 {
@@ -9,17 +10,15 @@ namespace Dorrik::UI
 namespace
 {
     // Envelope time to a fraction of a segment's width: 10 s maps to 1
-    // (7.8244457 = ln 2501). A time that is not a number draws as zero, an
-    // infinite one as 10 s.
+    // (7.8244457 = ln 2501). A time that is not a number draws as zero; the
+    // quotient is taken in double so that no finite time overflows.
     float timeWidth (float seconds)
     {
         if (! (seconds > 0.0f))
             return 0.0f;
 
-        if (! std::isfinite (seconds))
-            return 1.0f;
-
-        return std::log1p (seconds / 0.004f) / 7.8244457f;
+        const auto t = juce::jmin ((double) seconds, (double) std::numeric_limits<float>::max());
+        return (float) (std::log1p (t / 0.004) / 7.8244457);
     }
 
     // Levels and the height scale stay inside the box whatever the source says.
