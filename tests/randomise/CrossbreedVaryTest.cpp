@@ -47,7 +47,8 @@ TEST (CrossbreedTest, EveryPartComesWholeFromOneOfTwoDifferentParents)
 {
     DorrikProcessor processor;
     const auto parents = factories (processor);
-    for (juce::int64 seed : { 10, 11, 12, 13, 14 })
+    int placed = 0, unplaced = 0;
+    for (juce::int64 seed : { 10, 11, 12, 13, 14, 15, 16, 17 })
     {
         juce::Random random (seed);
         const auto child = crossbreed (processor, random);
@@ -94,6 +95,18 @@ TEST (CrossbreedTest, EveryPartComesWholeFromOneOfTwoDifferentParents)
             }
         }
 
+        if (resolved && bodyTaken != interactionTaken)
+        {
+            ++placed;
+            const auto& positions = interactionTaken ? b : a;
+            EXPECT_TRUE (child.params.at ("a_x") != positions.params.at ("a_x") || child.params.at ("b_x") != positions.params.at ("b_x"))
+                << where << ": the bodies are placed anew";
+        }
+        else if (resolved)
+        {
+            ++unplaced;
+        }
+
         if (child.accepted)
         {
             EXPECT_LT (child.measure.brightHz, maximumBrightness (factoryCharacter (first))) << where;
@@ -104,6 +117,8 @@ TEST (CrossbreedTest, EveryPartComesWholeFromOneOfTwoDifferentParents)
         }
         EXPECT_TRUE (child.accepted || child.attempt == 16) << where;
     }
+    EXPECT_GT (placed, 0) << "the seeds cover a child whose bodies are placed anew";
+    EXPECT_GT (unplaced, 0) << "and one whose are not";
 }
 
 TEST (VaryTest, TheSameSeedGivesTheSameSoundOnFreshProcessors)
@@ -171,7 +186,7 @@ TEST (VaryTest, EachAmountMovesByItsFigures)
                 }
             }
         }
-        EXPECT_NEAR (std::sqrt (squares / count), k.deviation, k.deviation * 0.2) << k.name;
+        EXPECT_NEAR (std::sqrt (squares / count), k.deviation, k.deviation * 0.12) << k.name;
     }
 }
 
