@@ -332,3 +332,19 @@ TEST (GenerateTest, EveryCharacterGivesLevelledSoundsUnderItsBrightness)
     }
     EXPECT_GT (accepted, total / 2) << "most characters find an acceptable sound";
 }
+
+TEST (GenerateTest, WhenEveryAttemptFailsTheSixteenthComesBackNotAccepted)
+{
+    // Mask 0 auditions the starting sound itself sixteen times; a bell is far
+    // too bright for a bass, so every attempt fails.
+    DorrikProcessor processor;
+    const auto base = factories (processor.getLab())[6];
+    juce::Random random (17);
+    const auto r = generate (processor, base, Bass, 0, random);
+    EXPECT_FALSE (r.accepted);
+    EXPECT_EQ (r.attempt, 16);
+    EXPECT_GE (r.measure.brightHz, 600.0f);
+    EXPECT_EQ (r.params, base.params) << "nothing renewed, and no level set";
+    EXPECT_EQ (r.name, base.name);
+    EXPECT_EQ (r.matA, base.matA);
+}
