@@ -158,10 +158,24 @@ Measure audition (DorrikProcessor& lab, const std::map<juce::String, float>& par
     if (! keepTrim)
         heard["trim"] = 0.0f;
 
-    // Plain writes, no gestures: nothing hosts the lab.
+    std::vector<std::pair<juce::RangedAudioParameter*, float>> settings;
+    settings.reserve (heard.size());
     for (const auto& [id, value] : heard)
         if (auto* parameter = lab.apvts.getParameter (id))
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+            settings.emplace_back (parameter, value);
+
+    // A value that is not a number is a broken sound: it is not heard, since
+    // some settings would carry it through every later panic of the lab.
+    if (std::any_of (settings.begin(), settings.end(), [] (const auto& s) { return std::isnan (s.second); }))
+    {
+        Measure broken;
+        broken.ok = false;
+        return broken;
+    }
+
+    // Plain writes, no gestures: nothing hosts the lab.
+    for (const auto& [parameter, value] : settings)
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 
     juce::AudioBuffer<float> chord, note;
 
