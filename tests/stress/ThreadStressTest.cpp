@@ -1,5 +1,7 @@
 #include "stress/StressHarness.h"
 
+#include "stress/EditorDriver.h"
+
 #include "processor/AllocationCounter.h"
 #include "randomise/Randomise.h"
 #include "stress/LockCounter.h"
@@ -20,10 +22,26 @@
 
 namespace
 {
-    // One unit of the message thread's work, chosen at random.
-    void messageThreadStep (DorrikProcessor& processor, juce::Random& random, ViewSnapshot& view, int step)
+    // The message thread's part: what the editor and its user do, one step at a time.
+    struct MessageThread
     {
-        switch (random.nextInt (12))
+        MessageThread (DorrikProcessor& p, DorrikEditor* e) : processor (p), editor (e) {}
+
+        DorrikProcessor& processor;
+        DorrikEditor* editor = nullptr;
+        juce::Random random { 13 };
+        ViewSnapshot view;
+        bool bending = false;
+        int heldKey = -1;
+        long bends = 0, knobMoves = 0, keys = 0;
+
+        void step (int n);
+        void finish();
+    };
+
+    void MessageThread::step (int n)
+    {
+        switch (random.nextInt (14))
         {
             case 0:
             {
@@ -34,7 +52,7 @@ namespace
                         if (auto* p = processor.apvts.getParameter (id))
                             value = p->convertFrom0to1 (random.nextFloat());
                 sound.matA = random.nextFloat() * 5.0f;
-                sound.name = "Stress " + juce::String (step);
+                sound.name = "Stress " + juce::String (n);
                 ++processor.panicRequests;
                 Dorrik::Randomise::apply (processor, sound);
                 break;
@@ -44,7 +62,7 @@ namespace
                 break;
             case 2:
             {
-                // A widget's move: one complete gesture.
+                // A host-side edit made on the message thread: one complete gesture.
                 auto& parameters = processor.getParameters();
                 auto* p = parameters[random.nextInt (parameters.size())];
                 p->beginChangeGesture();
@@ -52,50 +70,88 @@ namespace
                 p->endChangeGesture();
                 break;
             }
-            case 3:
-            {
-                // A stage drag: the record is filled, active written last.
-                processor.bend.body = random.nextInt (3);
-                processor.bend.point = random.nextInt (128);
-                processor.bend.amount = (random.nextFloat() * 2.0f - 1.0f) * 2.6f;
-                processor.bend.active = true;
-                break;
-            }
-            case 4:
-                processor.bend.active = false;
-                processor.bend.point = 0;
-                processor.bend.amount = 0.0f;
+            case 3: case 4:
+                // A stage drag: pressed on a curve, moved about, let go.
+                if (editor == nullptr)
+                    break;
+                if (! bending)
+                {
+                    bending = Stress::startBend (*editor, random);
+                    bends += bending ? 1 : 0;
+                }
+                else if (random.nextInt (4) == 0)
+                {
+                    Stress::endBend (*editor);
+                    bending = false;
+                }
+                else
+                {
+                    Stress::moveBend (*editor, random);
+                }
                 break;
             case 5:
-            {
-                // An on-screen key, down or up.
-                const int note = 48 + random.nextInt (17);
-                if (random.nextBool())
-                    processor.keyboardState.noteOn (1, note, 0.8f);
-                else
-                    processor.keyboardState.noteOff (1, note, 0.0f);
+                // A widget moved: a knob dragged and let go.
+                if (editor != nullptr)
+                {
+                    const auto knobs = Stress::knobsOf (*editor);
+                    Stress::dragKnob (*knobs[random.nextInt (knobs.size())], (random.nextFloat() - 0.5f) * 120.0f, true);
+                    ++knobMoves;
+                }
                 break;
-            }
             case 6:
-                ++processor.strikeRequests;
+                // An on-screen key pressed, or the one held let go.
+                if (editor != nullptr)
+                {
+                    if (heldKey >= 0)
+                    {
+                        Stress::releaseKey (*editor, heldKey);
+                        heldKey = -1;
+                    }
+                    else
+                    {
+                        heldKey = 48 + random.nextInt (25);
+                        Stress::holdKey (*editor, heldKey);
+                        ++keys;
+                    }
+                }
                 break;
             case 7:
+                ++processor.strikeRequests;
+                break;
+            case 8:
                 if (random.nextInt (4) == 0)
                     ++processor.panicRequests;
                 break;
+            case 9:
+                if (editor != nullptr && random.nextInt (8) == 0)
+                    editor->setBoundsConstrained (editor->getBounds().withSize (600 + random.nextInt (1100), 400 + random.nextInt (900)));
+                break;
             default:
             {
-                // What the panel's and the stage's timers read.
+                // What the panel's and the stage's timers read, read once more.
                 auto text = processor.getPatchName();
                 float sum = processor.getMaterial (0) + processor.getMaterial (1) + processor.getMaterial (2);
                 sum += processor.outputPeak.load() + processor.limiterGain.load() + (float) processor.getCurrentProgram();
-                processor.snapshots.read (view);
+                if (editor == nullptr)
+                    processor.snapshots.read (view);
                 for (auto* p : processor.getParameters())
                     sum += p->getValue();
                 juce::ignoreUnused (text, sum);
                 break;
             }
         }
+    }
+
+    void MessageThread::finish()
+    {
+        if (editor == nullptr)
+            return;
+        if (bending)
+            Stress::endBend (*editor);
+        if (heldKey >= 0)
+            Stress::releaseKey (*editor, heldKey);
+        bending = false;
+        heldKey = -1;
     }
 
     // What the randomiser does in the lab: a whole sound auditioned offline.
@@ -113,6 +169,7 @@ namespace
     {
         // Where program changes and state saves and restores are made.
         bool hostThreadOwnsProgramsAndState = false;
+        bool withEditor = true;
     };
 
     void runStress (const Run& run)
@@ -127,15 +184,21 @@ namespace
         audio.start();
         host.start();
 
-        juce::Random random (13);
-        ViewSnapshot view;
+        std::unique_ptr<DorrikEditor> editor;
+        if (run.withEditor)
+        {
+            editor = Stress::openEditor (processor);
+            EXPECT_NE (editor, nullptr);
+        }
+        MessageThread message { processor, editor.get() };
+        auto& random = message.random;
         juce::MemoryBlock state;
         long steps = 0, auditions = 0, programChanges = 0;
         const auto end = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
         while (juce::Time::getMillisecondCounterHiRes() < end || auditions == 0)
         {
             Stress::dispatchPendingMessages();
-            messageThreadStep (processor, random, view, (int) steps);
+            message.step ((int) steps);
 
             if (! run.hostThreadOwnsProgramsAndState && random.nextInt (30) == 0)
             {
@@ -157,9 +220,13 @@ namespace
             juce::Thread::sleep (random.nextInt (2));
         }
 
+        message.finish();
+        Stress::dispatchPendingMessages();
+        editor.reset();
         host.stop();
         audio.stop();
         Stress::dispatchPendingMessages();
+        EXPECT_FALSE (processor.bend.active.load());
 
         programChanges += host.programChanges.load();
         EXPECT_GT (audio.blocks.load(), 0);
@@ -177,8 +244,17 @@ namespace
             EXPECT_EQ (audio.locks.load(), 0) << "over " << audio.blocks.load() << " blocks";
         }
 
-        std::printf ("blocks %ld, host rounds %ld, program changes %ld, message steps %ld, auditions %ld\n",
-                     audio.blocks.load(), host.rounds.load(), programChanges, steps, auditions);
+        if (run.withEditor)
+        {
+            EXPECT_GT (message.bends, 0);
+            EXPECT_GT (message.knobMoves, 0);
+            EXPECT_GT (message.keys, 0);
+        }
+
+        std::printf ("blocks %ld, host rounds %ld, program changes %ld, message steps %ld, auditions %ld, "
+                     "bends %ld, knob moves %ld, keys %ld\n",
+                     audio.blocks.load(), host.rounds.load(), programChanges, steps, auditions,
+                     message.bends, message.knobMoves, message.keys);
     }
 } // namespace
 
@@ -187,7 +263,7 @@ namespace
 // program and from the preset box.
 TEST (ThreadStress, AudioHostAndMessageThreadsShareOneProcessor)
 {
-    runStress ({ false });
+    runStress ({ false, true });
 }
 
 // Program changes and state saves and restores from the host's thread while the
@@ -196,7 +272,7 @@ TEST (ThreadStress, AudioHostAndMessageThreadsShareOneProcessor)
 // show it (run with --gtest_also_run_disabled_tests, under ThreadSanitizer).
 TEST (ThreadStress, DISABLED_ProgramsAndStateFromAHostThread)
 {
-    runStress ({ true });
+    runStress ({ true, true });
 }
 
 // The lock counter itself: a lock it was not taught is counted, the learnt one is not.

@@ -1,0 +1,131 @@
+#include "stress/EditorDriver.h"
+
+#include <dlfcn.h>
+
+namespace
+{
+// A bare X server knows none of a window manager's atoms until some client
+// asks for them, and the framework only looks them up: a window put on the
+// desktop would then set a property named by no atom, which Xlib treats as
+// fatal. Ask for them once, before anything opens the display, and keep the
+// connection so that the server does not reset and forget them.
+struct WindowManagerAtoms
+{
+    WindowManagerAtoms()
+    {
+        auto* x11 = dlopen ("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
+        if (x11 == nullptr)
+            return;
+        using Open = void* (*) (const char*);
+        using Intern = unsigned long (*) (void*, const char*, int);
+        auto open = (Open) dlsym (x11, "XOpenDisplay");
+        auto intern = (Intern) dlsym (x11, "XInternAtom");
+        if (open == nullptr || intern == nullptr)
+            return;
+        if (auto* display = open (nullptr))
+            for (auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
+                                "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN" })
+                intern (display, name, 0);
+    }
+} const windowManagerAtoms;
+
+const auto leftButton = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+
+// Where the current bend was pressed, on the stage.
+juce::Point<float> bendStart;
+} // namespace
+
+namespace Stress
+{
+
+std::unique_ptr<DorrikEditor> openEditor (DorrikProcessor& processor)
+{
+    std::unique_ptr<DorrikEditor> editor (dynamic_cast<DorrikEditor*> (processor.createEditor()));
+    if (editor != nullptr)
+    {
+        editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        editor->setVisible (true);
+    }
+    return editor;
+}
+
+juce::MouseEvent mouseAt (juce::Component& target, juce::Point<float> position, bool dragged)
+{
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (source, position, leftButton, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                             &target, &target, now, position, now, 1, dragged);
+}
+
+bool startBend (DorrikEditor& editor, juce::Random& random)
+{
+    auto& stage = editor.panel.stage;
+    const auto bounds = stage.getLocalBounds();
+
+    // A curve point lies somewhere along each body: scan from a random corner.
+    const int step = 5;
+    const int offset = random.nextInt (step);
+    for (int y = offset; y < bounds.getHeight(); y += step)
+        for (int x = offset; x < bounds.getWidth(); x += step)
+        {
+            const juce::Point<float> p ((float) x, (float) y);
+            if (stage.findHit (p).kind == Dorrik::UI::Stage::Hit::curve)
+            {
+                bendStart = p;
+                stage.mouseDown (mouseAt (stage, p, false));
+                moveBend (editor, random);
+                return true;
+            }
+        }
+    return false;
+}
+
+void moveBend (DorrikEditor& editor, juce::Random& random)
+{
+    auto& stage = editor.panel.stage;
+    const auto to = bendStart.translated ((random.nextFloat() - 0.5f) * 60.0f, (random.nextFloat() - 0.5f) * 60.0f);
+    stage.mouseDrag (mouseAt (stage, to, true));
+}
+
+void endBend (DorrikEditor& editor)
+{
+    auto& stage = editor.panel.stage;
+    stage.mouseUp (mouseAt (stage, bendStart, true));
+}
+
+void holdKey (DorrikEditor& editor, int note)
+{
+    auto& keyboard = editor.panel.keyboard;
+    // Low on a white key, or in the middle of a black one, where no other key lies.
+    const auto key = keyboard.getRectangleForKey (note);
+    const bool black = juce::MidiMessage::isMidiNoteBlack (note);
+    const juce::Point<float> at (key.getCentreX(), black ? key.getCentreY() : key.getBottom() - 4.0f);
+    keyboard.mouseDown (mouseAt (keyboard, at, false));
+}
+
+void releaseKey (DorrikEditor& editor, int note)
+{
+    auto& keyboard = editor.panel.keyboard;
+    const auto key = keyboard.getRectangleForKey (note);
+    keyboard.mouseUp (mouseAt (keyboard, { key.getCentreX(), key.getBottom() - 4.0f }, false));
+}
+
+void dragKnob (Dorrik::UI::Knob& knob, float pixels, bool release)
+{
+    auto& dial = knob.slider;
+    const auto centre = dial.getLocalBounds().getCentre().toFloat();
+    dial.mouseDown (mouseAt (dial, centre, false));
+    dial.mouseDrag (mouseAt (dial, centre.translated (0.0f, pixels), true));
+    if (release)
+        dial.mouseUp (mouseAt (dial, centre.translated (0.0f, pixels), true));
+}
+
+juce::Array<Dorrik::UI::Knob*> knobsOf (DorrikEditor& editor)
+{
+    auto& p = editor.panel;
+    return { &p.coupleKnob, &p.rangeKnob, &p.swayKnob, &p.warpKnob, &p.mixKnob, &p.tensionKnob, &p.weightKnob,
+             &p.sustainKnob, &p.cutoffKnob, &p.resKnob, &p.driveKnob, &p.strikeKnob, &p.reverbMixKnob,
+             &p.delayMixKnob, &p.trimKnob, &p.volumeKnob, &p.attackKnob, &p.releaseKnob, &p.cLevelKnob };
+}
+
+} // namespace Stress
