@@ -40,7 +40,8 @@ namespace Stress
 
 std::unique_ptr<DorrikEditor> openEditor (DorrikProcessor& processor)
 {
-    std::unique_ptr<DorrikEditor> editor (dynamic_cast<DorrikEditor*> (processor.createEditor()));
+    // As a host asks for it: the processor knows it as its active editor.
+    std::unique_ptr<DorrikEditor> editor (dynamic_cast<DorrikEditor*> (processor.createEditorIfNeeded()));
     if (editor != nullptr)
     {
         editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);

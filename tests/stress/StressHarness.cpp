@@ -43,8 +43,8 @@ void prepare (DorrikProcessor& processor, int blockSize)
 }
 
 //==============================================================================
-AudioThread::AudioThread (DorrikProcessor& p, int size, int s, bool denseMidi)
-    : processor (p), blockSize (size), seed (s), dense (denseMidi)
+AudioThread::AudioThread (DorrikProcessor& p, int size, int s, Midi m)
+    : processor (p), blockSize (size), seed (s), midiKind (m)
 {
 }
 
@@ -89,13 +89,13 @@ void AudioThread::run()
     while (! stopping.load())
     {
         midi.clear();
-        const int events = dense ? 4 + random.nextInt (16) : random.nextInt (3);
+        const int events = midiKind == Midi::dense ? 4 + random.nextInt (16) : 0;
         for (int e = 0; e < events; ++e)
         {
             const int at = random.nextInt (blockSize);
             const int channel = 1 + random.nextInt (16);
             const int note = 24 + random.nextInt (84);
-            switch (random.nextInt (dense ? 12 : 6))
+            switch (random.nextInt (12))
             {
                 case 0: case 1: case 2: case 3:
                     midi.addEvent (juce::MidiMessage::noteOn (channel, note, (juce::uint8) (1 + random.nextInt (127))), at);

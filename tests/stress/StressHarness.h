@@ -28,13 +28,16 @@ void dispatchPendingMessages();
 // Dispatches messages on the calling (message) thread for the given time.
 void pumpMessages (double seconds);
 
-// The audio thread: renders blocks of random, dense MIDI until stopped, and
-// keeps what it found. Allocations and locks are counted around processBlock
-// only, where the counters are available.
+// The audio thread: renders blocks until stopped, with random, dense MIDI or
+// none (the on-screen keyboard's notes still come in), and keeps what it
+// found. Allocations and locks are counted around processBlock only, where the
+// counters are available.
 class AudioThread
 {
 public:
-    AudioThread (DorrikProcessor& processor, int blockSize, int seed, bool denseMidi = true);
+    enum class Midi { none, dense };
+
+    AudioThread (DorrikProcessor& processor, int blockSize, int seed, Midi midi = Midi::dense);
     ~AudioThread();
 
     void start();
@@ -56,7 +59,7 @@ private:
     DorrikProcessor& processor;
     const int blockSize;
     const int seed;
-    const bool dense;
+    const Midi midiKind;
     std::atomic<bool> stopping { false };
     std::thread thread;
 };

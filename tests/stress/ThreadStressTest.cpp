@@ -195,7 +195,8 @@ namespace
         juce::MemoryBlock state;
         long steps = 0, auditions = 0, programChanges = 0;
         const auto end = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
-        while (juce::Time::getMillisecondCounterHiRes() < end || auditions == 0)
+        double nextAudition = 0.0;
+        while (juce::Time::getMillisecondCounterHiRes() < end)
         {
             Stress::dispatchPendingMessages();
             message.step ((int) steps);
@@ -211,12 +212,15 @@ namespace
                 }
             }
 
-            // An audition renders 12 s of audio: one every second or so.
-            if (++steps % 400 == 0)
+            // An audition renders 12 s of audio: the first at once, then one
+            // every two seconds.
+            if (const auto now = juce::Time::getMillisecondCounterHiRes(); now >= nextAudition)
             {
                 labAudition (processor);
                 ++auditions;
+                nextAudition = juce::Time::getMillisecondCounterHiRes() + 2000.0;
             }
+            ++steps;
             juce::Thread::sleep (random.nextInt (2));
         }
 
