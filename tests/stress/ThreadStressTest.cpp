@@ -194,17 +194,28 @@ namespace
         auto& random = message.random;
         juce::MemoryBlock state;
         long steps = 0, auditions = 0, programChanges = 0;
-        const auto end = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
+        auto end = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
         double nextAudition = 0.0;
-        while (juce::Time::getMillisecondCounterHiRes() < end)
+        // Past its time, the run goes on (within bounds) until every kind of
+        // work has come up at least once: a slow build makes few steps.
+        const auto hardEnd = juce::Time::getMillisecondCounterHiRes() + 20.0 * seconds * 1000.0;
+        auto covered = [&]
         {
+            return programChanges > 0 && (editor == nullptr || (message.bends > 0 && message.knobMoves > 0 && message.keys > 0));
+        };
+        for (;;)
+        {
+            const auto now = juce::Time::getMillisecondCounterHiRes();
+            if (now >= hardEnd || (now >= end && covered()))
+                break;
+
             Stress::dispatchPendingMessages();
             message.step ((int) steps);
 
-            if (! run.hostThreadOwnsProgramsAndState && random.nextInt (30) == 0)
+            if (! run.hostThreadOwnsProgramsAndState && steps % 8 == 0)
             {
                 // The standalone program and the preset box do these here.
-                switch (random.nextInt (3))
+                switch ((steps / 8) % 3)
                 {
                     case 0: processor.setCurrentProgram (random.nextInt (processor.getNumPrograms())); ++programChanges; break;
                     case 1: processor.getStateInformation (state); break;
@@ -212,13 +223,17 @@ namespace
                 }
             }
 
-            // An audition renders 12 s of audio: the first at once, then one
-            // every two seconds.
+            // An audition renders 12 s of audio in the lab. The run's time
+            // counts from the end of the first; later ones leave the message
+            // thread's other work most of its time.
             if (const auto now = juce::Time::getMillisecondCounterHiRes(); now >= nextAudition)
             {
                 labAudition (processor);
                 ++auditions;
-                nextAudition = juce::Time::getMillisecondCounterHiRes() + 2000.0;
+                const auto done = juce::Time::getMillisecondCounterHiRes();
+                nextAudition = done + 2000.0 + 4.0 * (done - now);
+                if (auditions == 1)
+                    end = done + seconds * 1000.0;
             }
             ++steps;
             juce::Thread::sleep (random.nextInt (2));
