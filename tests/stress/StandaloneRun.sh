@@ -1,0 +1,195 @@
+#!/usr/bin/env bash
+# The standalone program as a player uses it, on a virtual X server of its own
+# with no sound card: plays the on-screen keyboard with the mouse and with
+# synthesised key presses, saves a patch, asks for a new sound, saves that,
+# loads the first patch back and quits with the window's close button. It
+# must quit cleanly within a few seconds, having saved its state.
+#
+#   StandaloneRun.sh <standalone program> <output PNG>
+#
+# The output PNG is the screen just before quitting; the wall time of "New
+# sound" (from the menu's Return key to the new name in the preset box) is
+# printed. Exits 77 (skipped) when the X tools are missing.
+set -euo pipefail
+
+program=$1
+output=$2
+
+convert=convert
+[ -x /usr/bin/convert ] && convert=/usr/bin/convert
+for tool in xvfb-run xwd xwininfo xdotool "$convert" compare; do
+    if ! command -v "$tool" > /dev/null; then
+        echo "skipped: $tool is not installed"
+        exit 77
+    fi
+done
+
+mkdir -p "$(dirname "$output")"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+cat > "$work/inside.sh" <<'INSIDE'
+set -uo pipefail
+program=$1
+output=$2
+work=$3
+convert=$4
+
+# A fresh home, with the documents folder a desktop account has: no settings
+# or patches from earlier runs, none left behind.
+export HOME="$work/home"
+mkdir -p "$HOME/Documents"
+
+fail() { echo "FAILED: $*"; [ -f "$work/screen.png" ] && cp "$work/screen.png" "$output"; kill "$pid" 2> /dev/null; exit 1; }
+
+"$program" > "$work/program.log" 2>&1 &
+pid=$!
+
+shot() { xwd -root -silent | "$convert" xwd:- "png:$work/screen.png"; }
+pixel() { "$convert" "$work/screen.png" -format "%[hex:p{$1,$2}]" info: 2> /dev/null | cut -c1-6; }
+# A part of the editor (x y w h in design pixels) cut from the last screenshot.
+crop() { "$convert" "$work/screen.png" -crop "$3x$4+$((left + $1))+$((top + $2))" +repage "png:$5"; }
+same() { [ "$(compare -metric AE "$1" "$2" null: 2>&1 | cut -d' ' -f1)" = "0" ]; }
+click() { xdotool mousemove $((left + $1)) $((top + $2)) click 1; }
+now() { date +%s.%N; }
+patches() { find "$HOME" -name '*.dorrik' | sort; }
+
+# The window, and the editor inside it below the title bar.
+for attempt in $(seq 1 60); do
+    kill -0 "$pid" 2> /dev/null || { cat "$work/program.log"; fail "the program ended early"; }
+    line=$(xwininfo -root -tree | grep '"Dorrik": ("Dorrik"' | head -n 1 || true)
+    [ -n "$line" ] && break
+    sleep 0.5
+done
+[ -n "$line" ] || fail "no window"
+window=$(echo "$line" | awk '{print $1}')
+geometry=$(echo "$line" | grep -oE '[0-9]+x[0-9]+\+-?[0-9]+\+-?[0-9]+' | head -n 1)
+read -r w h x y <<< "$(echo "$geometry" | sed -E 's/([0-9]+)x([0-9]+)\+(-?[0-9]+)\+(-?[0-9]+)/\1 \2 \3 \4/')"
+border=$(( (w - 1060) / 2 ))
+left=$(( x + border ))
+top=$(( y + h - border - 800 ))
+echo "window $window ${w}x${h}+$x+$y, editor at $left,$top"
+sleep 1
+
+# The on-screen keyboard: keys from 36, 1028 / 36 pixels per white key, from x 16.
+white_x() { # note -> centre of its white key
+    local n=$1 whites=0 k
+    for (( k = 36; k < n; k++ )); do case $(( k % 12 )) in 1|3|6|8|10) ;; *) whites=$((whites + 1)) ;; esac; done
+    echo $(( 16 + (whites * 1028 + 514) / 36 ))
+}
+key_y=782
+up_colour=$( shot; pixel $((left + $(white_x 48))) $((top + key_y)) )
+
+# 1. A key held with the mouse, then three held with the computer keyboard.
+xdotool mousemove $((left + $(white_x 48))) $((top + key_y)) mousedown 1
+sleep 0.4; shot
+held=$(pixel $((left + $(white_x 48))) $((top + key_y)))
+xdotool mouseup 1
+[ "$held" != "$up_colour" ] || fail "the clicked key was not drawn held ($held)"
+
+xdotool keydown a keydown d keydown g
+sleep 0.4; shot
+for note in 48 52 55; do
+    colour=$(pixel $((left + $(white_x $note))) $((top + key_y)))
+    [ "$colour" != "$up_colour" ] || { xdotool keyup a keyup d keyup g; fail "key for note $note was not drawn held"; }
+done
+xdotool keyup a keyup d keyup g
+xdotool key --delay 40 a s d f g h j k
+echo "played: one key by mouse, a chord and a scale by key presses"
+
+# The file dialog titled $1, once it is open: sets dialog_x, dialog_y, dialog_w, dialog_h.
+find_dialog() {
+    local line=""
+    for attempt in $(seq 1 20); do
+        line=$(xwininfo -root -tree | grep "\"$1\"" | head -n 1 || true)
+        [ -n "$line" ] && break
+        sleep 0.25
+    done
+    [ -n "$line" ] || return 1
+    read -r dialog_w dialog_h dialog_x dialog_y <<< "$(echo "$line" | grep -oE '[0-9]+x[0-9]+\+-?[0-9]+\+-?[0-9]+' | head -n 1 \
+        | sed -E 's/([0-9]+)x([0-9]+)\+(-?[0-9]+)\+(-?[0-9]+)/\1 \2 \3 \4/')"
+    sleep 0.5
+}
+# The dialog's own button at its bottom right: Save or Open.
+confirm_dialog() { xdotool mousemove $((dialog_x + dialog_w - 56)) $((dialog_y + dialog_h - 22)) click 1; }
+
+# 2. Save the sound under the name the dialog proposes.
+save() {
+    local before; before=$(patches | wc -l)
+    click 626 26
+    find_dialog "Save patch" || return 1
+    confirm_dialog
+    for attempt in $(seq 1 40); do
+        [ "$(patches | wc -l)" -gt "$before" ] && return 0
+        sleep 0.25
+    done
+    return 1
+}
+save || fail "the first save wrote no patch file"
+first=$(patches | head -n 1)
+echo "saved: $first"
+shot; crop 230 12 180 28 "$work/box-first.png"
+
+# 3. New sound (the first character, "Any"), timed until the preset box shows its name.
+click 496 26
+sleep 0.8
+xdotool key Down
+start=$(now)
+xdotool key Return
+changed=0
+for attempt in $(seq 1 200); do
+    shot; crop 230 12 180 28 "$work/box-new.png"
+    if ! same "$work/box-first.png" "$work/box-new.png"; then changed=1; break; fi
+    sleep 0.05
+done
+end=$(now)
+[ $changed -eq 1 ] || fail "no new sound in the preset box"
+echo "new sound: $(awk "BEGIN { printf \"%.2f\", $end - $start }") s from the menu to the new name on screen"
+
+save || fail "the second save wrote no new patch file"
+[ "$(patches | wc -l)" -eq 2 ] || fail "expected two patch files: $(patches)"
+cmp -s "$(patches | head -n 1)" "$(patches | tail -n 1)" && fail "the new sound's patch equals the first"
+echo "saved: $(patches | grep -vF "$first")"
+
+# 4. Load the first patch back: the preset box shows its name again.
+click 570 26
+find_dialog "Load patch" || fail "no load dialog"
+# The name typed into the dialog's file box, above its buttons.
+xdotool mousemove $((dialog_x + dialog_w / 2)) $((dialog_y + dialog_h - 64)) click 1
+sleep 0.3
+xdotool type --delay 20 "$(basename "$first")"
+confirm_dialog
+loaded=0
+for attempt in $(seq 1 40); do
+    sleep 0.25
+    shot; crop 230 12 180 28 "$work/box-loaded.png"
+    if same "$work/box-first.png" "$work/box-loaded.png"; then loaded=1; break; fi
+done
+[ $loaded -eq 1 ] || fail "the preset box does not show the loaded patch"
+echo "loaded: $first"
+
+sleep 0.5; shot
+cp "$work/screen.png" "$output"
+
+# 5. Quit with the window's close button: the state is saved and the program ends.
+start=$(now)
+xdotool mousemove $((x + w - 14)) $((y + 14)) click 1
+for attempt in $(seq 1 100); do
+    kill -0 "$pid" 2> /dev/null || break
+    sleep 0.05
+done
+if kill -0 "$pid" 2> /dev/null; then
+    kill -9 "$pid"
+    fail "still running 5 s after the close button"
+fi
+wait "$pid"
+status=$?
+end=$(now)
+[ $status -eq 0 ] || { cat "$work/program.log"; fail "exit status $status"; }
+settings=$(find "$HOME" -name 'Dorrik.settings' | head -n 1)
+grep -q 'name="filterState"' "$settings" || fail "the state was not saved in ${settings:-the settings file}"
+echo "quit: exit status 0 after $(awk "BEGIN { printf \"%.2f\", $end - $start }") s, state saved"
+exit 0
+INSIDE
+
+xvfb-run -a -s "-screen 0 1600x1200x24" bash "$work/inside.sh" "$program" "$output" "$work" "$convert"
