@@ -71,6 +71,14 @@ top=$(( y + h - border - 800 ))
 echo "window $window ${w}x${h}+$x+$y, editor at $left,$top"
 sleep 1
 
+# Figures: the process's CPU time over 3 s with the editor open and idle (no
+# sound card, so no audio thread and no body views), as a share of one core.
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
+ticks_before=$(cpu_ticks); wall_before=$(now)
+sleep 3
+ticks_after=$(cpu_ticks); wall_after=$(now)
+echo "idle with the editor open: $(awk "BEGIN { printf \"%.1f\", 100 * ($ticks_after - $ticks_before) / $(getconf CLK_TCK) / ($wall_after - $wall_before) }")% of one core"
+
 # The on-screen keyboard: keys from 36, 1028 / 36 pixels per white key, from x 16.
 white_x() { # note -> centre of its white key
     local n=$1 whites=0 k
@@ -170,6 +178,7 @@ echo "loaded: $first"
 
 sleep 0.5; shot
 cp "$work/screen.png" "$output"
+echo "peak memory: $(awk '/VmHWM/ { print $2, $3 }' "/proc/$pid/status")"
 
 # 5. Quit with the window's close button: the state is saved and the program ends.
 start=$(now)

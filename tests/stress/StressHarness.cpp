@@ -86,6 +86,7 @@ void AudioThread::run()
         LockCounter::stop();
     }
 
+    const auto started = std::chrono::steady_clock::now();
     while (! stopping.load())
     {
         midi.clear();
@@ -145,8 +146,10 @@ void AudioThread::run()
         loudest = peak;
         ++blocks;
 
+        if (paced.load())
+            std::this_thread::sleep_until (started + std::chrono::microseconds ((long long) (blocks.load() * blockSize * 1.0e6 / 48000.0)));
         // Leave the other threads some room on a machine with few cores.
-        if (blocks.load() % 8 == 0)
+        else if (blocks.load() % 8 == 0)
             std::this_thread::yield();
     }
 }

@@ -43,6 +43,9 @@ public:
     void start();
     void stop();
 
+    // Renders at the pace of a 48 kHz device instead of as fast as it can.
+    void pace (bool realTime) { paced = realTime; }
+
     // Waits until at least n more blocks have been rendered (or the thread ended).
     void waitForBlocks (long n) const;
 
@@ -60,6 +63,7 @@ private:
     const int blockSize;
     const int seed;
     const Midi midiKind;
+    std::atomic<bool> paced { false };
     std::atomic<bool> stopping { false };
     std::thread thread;
 };
