@@ -22,11 +22,15 @@ struct WindowManagerAtoms
         auto intern = (Intern) dlsym (x11, "XInternAtom");
         if (open == nullptr || intern == nullptr)
             return;
-        if (auto* display = open (nullptr))
+        display = open (nullptr);
+        if (display != nullptr)
             for (auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
                                 "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN" })
                 intern (display, name, 0);
     }
+
+    // Held (and so not a leak) until the program ends.
+    void* display = nullptr;
 } const windowManagerAtoms;
 
 const auto leftButton = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
@@ -44,6 +48,12 @@ std::unique_ptr<DorrikEditor> openEditor (DorrikProcessor& processor)
     std::unique_ptr<DorrikEditor> editor (dynamic_cast<DorrikEditor*> (processor.createEditorIfNeeded()));
     if (editor != nullptr)
     {
+        // The pointer kept off the window: the events here are the test's own.
+        // (A real hover over a stage handle also makes the framework decode
+        // its dragging-hand cursor, whose GIF reader indexes before its table:
+        // fatal in the sanitizer build.)
+        juce::Desktop::setMousePosition ({ 1, 1 });
+        editor->setTopLeftPosition (60, 60);
         editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
         editor->setVisible (true);
     }
