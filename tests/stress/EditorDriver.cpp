@@ -73,6 +73,13 @@ bool startBend (DorrikEditor& editor, juce::Random& random)
     auto& stage = editor.panel.stage;
     const auto bounds = stage.getLocalBounds();
 
+    // A new stage draws (and can grab) no curve before its first view.
+    for (int tries = 0; tries < 200 && ! stage.hasView; ++tries)
+    {
+        juce::Thread::sleep (5);
+        stage.timerCallback();
+    }
+
     // A curve point lies somewhere along each body: scan from a random corner.
     const int step = 5;
     const int offset = random.nextInt (step);

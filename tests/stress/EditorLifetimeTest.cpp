@@ -92,6 +92,7 @@ TEST (EditorLifetime, OpenedAndClosedTwoHundredTimesWhileAudioRuns)
     Stress::prepare (processor, 256);
     GestureBalance gestures (processor);
     Stress::AudioThread audio (processor, 256, 21, Stress::AudioThread::Midi::none);
+    audio.pace (true);
     audio.start();
 
     juce::Random random (22);
