@@ -63,7 +63,14 @@ run reopen.lua "$work/reopen.log" "$work/reopened.txt"
 
 # Every parameter as the host sees it.
 [ "$(wc -l < "$work/saved.txt")" -ge 124 ] || fail "fewer than 124 parameters: $(wc -l < "$work/saved.txt")"
-grep -q "^A Hardness	0.330000013$" "$work/saved.txt" || fail "the edit of A Hardness was not made"
+# the program took in the live session (A on Water, B on Glass), and the edit after it
+value_is() {
+    awk -F'\t' -v name="$2" -v want="$3" '$1 == name { found = 1; d = $2 - want; ok = d < 1e-6 && d > -1e-6 }
+                                          END { exit ! (found && ok) }' "$1"
+}
+value_is "$work/saved.txt" "A Tension" 0.5 || fail "program \"Stretched Water\" did not set A Tension to Water's 0.5"
+value_is "$work/saved.txt" "B Tension" 0.95 || fail "program \"Stretched Water\" did not set B Tension to Glass's 0.95"
+value_is "$work/saved.txt" "A Hardness" 0.33 || fail "the edit of A Hardness was not made"
 diff "$work/saved.txt" "$work/reopened.txt" > "$work/parameters.diff" \
     || { cat "$work/parameters.diff"; fail "parameters differ after reopening"; }
 
