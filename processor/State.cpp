@@ -36,8 +36,6 @@ namespace
     const juce::Identifier idKey { "id" };
     const juce::Identifier valueKey { "value" };
     const juce::Identifier programKey { "program" };
-    const juce::Identifier materialKeys[3] { "matA", "matB", "matC" };
-    constexpr double materialDefaults[3] { 3.0, 3.0, 1.0 };
 
     constexpr std::uint32_t stateMagic = 0x21324356;
 
@@ -225,14 +223,15 @@ void DorrikProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     for (int body = 0; body < 3; ++body)
     {
-        if (! tree.hasProperty (materialKeys[body]))
+        const auto& key = Dorrik::materialKeys[body];
+        if (! tree.hasProperty (key))
             continue;
 
-        const auto position = readNumber (tree.getProperty (materialKeys[body]));
+        const auto position = readNumber (tree.getProperty (key));
         if (! position.has_value())
-            tree.setProperty (materialKeys[body], materialDefaults[body], nullptr);
+            tree.setProperty (key, (double) Dorrik::materialDefaults[body], nullptr);
         else if (! position->framework || position->value < 0.0 || position->value > 5.0)
-            tree.setProperty (materialKeys[body], juce::jlimit (0.0, 5.0, position->value), nullptr);
+            tree.setProperty (key, juce::jlimit (0.0, 5.0, position->value), nullptr);
     }
 
     apvts.replaceState (tree);

@@ -226,6 +226,36 @@ namespace
                 EXPECT_EQ (found->second, value) << key;
         }
     }
+
+    // A host state whose plug-in state is edited by the given function: what a
+    // project holds after edits the host cannot make itself (materials, patch name).
+    juce::MemoryBlock withOwnStateEdited (const juce::MemoryBlock& state, const std::function<void (juce::XmlElement&)>& edit)
+    {
+        auto host = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+        auto* component = host != nullptr ? host->getChildByName ("IComponent") : nullptr;
+        if (component == nullptr)
+            return {};
+
+        juce::MemoryBlock data;
+        data.fromBase64Encoding (component->getAllSubText());
+        auto own = juce::AudioProcessor::getXmlFromBinary (data.getData(), (int) data.getSize());
+        if (own == nullptr)
+            return {};
+        edit (*own);
+
+        // ours is the magic, the length, the text and a zero; the wrapper's own data follows
+        const auto* bytes = static_cast<const juce::uint8*> (data.getData());
+        const auto ours = 9 + (size_t) juce::ByteOrder::littleEndianInt (bytes + 4);
+        juce::MemoryBlock edited;
+        juce::AudioProcessor::copyXmlToBinary (*own, edited);
+        edited.append (bytes + ours, data.getSize() - ours);
+
+        component->deleteAllTextElements();
+        component->addTextElement (edited.toBase64Encoding());
+        juce::MemoryBlock result;
+        juce::AudioProcessor::copyXmlToBinary (*host, result);
+        return result;
+    }
 } // namespace
 
 TEST (Vst3Host, DescribesAnInstrumentByMelsor)
@@ -383,8 +413,18 @@ TEST (Vst3Host, ReopenedProjectKeepsTheSavedSound)
         p->setValueNotifyingHost (value);
     }
     renderBlocks (*session, 2);
-    const auto saved = stateOf (*session);
-    const auto savedSound = soundOf (*session);
+    // and a material moved and the sound named, as the editor would
+    const auto saved = withOwnStateEdited (stateOf (*session), [] (juce::XmlElement& own)
+    {
+        own.setAttribute ("matB", 2.5);
+        own.setAttribute ("patchName", "Water, edited");
+    });
+    ASSERT_GT (saved.getSize(), 0u);
+    auto check = newInstance();
+    restore (*check, saved);
+    const auto savedSound = soundOf (*check);
+    ASSERT_EQ (savedSound.at ("matB"), juce::String ("2.5"));
+    ASSERT_EQ (savedSound.at ("patchName"), juce::String ("Water, edited"));
     ASSERT_EQ (savedSound.at ("program"), juce::String ("3"));
     ASSERT_NEAR (savedSound.at ("PARAM a_hardness").getDoubleValue(), 0.33, 1e-6);
     session->releaseResources();
@@ -407,8 +447,8 @@ TEST (Vst3Host, ReopenedProjectKeepsTheSavedSound)
     using Step = std::function<void (juce::AudioPluginInstance&)>;
     struct Order { const char* name; std::vector<Step> steps; };
     const Order orders[] {
-        { "Ardour 7: program, state, then playing", { play, program, state } },
-        { "program, state, before playing", { program, state, play } },
+        { "Ardour 7 reopening: program, state, then the first blocks", { program, state, play } },
+        { "program, state, while playing", { play, program, state } },
         { "program, a block, state", { play, program, block, state } },
         { "state, program", { play, state, program } },
         { "state, a block, program", { play, state, block, program } },
