@@ -415,3 +415,24 @@ TEST_F (RandomMenuTest, TheMenuAnswersLaterAndMayFindThePanelGone)
     EXPECT_EQ (calls.size(), 1u);
     expectSameSound (changed, Heard (processor));
 }
+
+// The randomiser's own sounds, auditioned in the lab: undo after each kind
+// returns exactly the sound before it.
+TEST (RandomMenuRealSounds, UndoReturnsThePreviousSound)
+{
+    DorrikProcessor processor;
+    UI::Panel panel (processor);
+    panel.random.setSeed (99);
+    juce::Random random (23);
+
+    for (int id : { 1, 4, 20, 31, 36, 41 })
+    {
+        scramble (processor, random);
+        const Heard before (processor);
+        panel.randomChosen (id);
+        EXPECT_NE (Heard (processor).values, before.values) << id;
+
+        panel.randomChosen (51);
+        expectSameSound (before, Heard (processor));
+    }
+}
