@@ -329,6 +329,17 @@ TEST_F (RandomMenuTest, SaveCorrectsTheExtensionAndNamesThePatch)
     // the dialog's start: the last folder while it exists
     processor.setPatchName ("Tidal Bloom");
     EXPECT_EQ (panel->proposedPatchFile(), temp.file ("Tidal Bloom.dorrik"));
+    {
+        // a host state whose program is no factory preset: no name at all
+        auto state = processor.apvts.copyState();
+        state.setProperty ("program", 99, nullptr);
+        state.setProperty ("patchName", "", nullptr);
+        juce::MemoryBlock data;
+        juce::AudioProcessor::copyXmlToBinary (*state.createXml(), data);
+        processor.setStateInformation (data.getData(), (int) data.getSize());
+        ASSERT_EQ (processor.getPatchName(), "");
+        EXPECT_EQ (panel->proposedPatchFile(), temp.file ("Untitled.dorrik"));
+    }
     processor.setPatchName ("a/b:c?");
     EXPECT_EQ (panel->proposedPatchFile(), temp.file (juce::File::createLegalFileName ("a/b:c?") + ".dorrik"));
     panel->lastFolder = temp.file ("gone");
