@@ -152,8 +152,7 @@ Panel::Panel (DorrikProcessor& p)
 
     for (int i = 0; i < 6; ++i)
     {
-        auto* tab = tabs.add (new juce::TextButton (tabNames[i], tabNames[i]));
-        tab->setButtonText (tabNames[i]);
+        auto* tab = tabs.add (new juce::TextButton (tabNames[i]));
         tab->onClick = [this, i] { showTab (i); };
         addAndMakeVisible (tab);
     }

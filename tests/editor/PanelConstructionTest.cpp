@@ -208,7 +208,10 @@ TEST_F (PanelConstruction, OpensOnBodyAAndThePhysicsTab)
     {
         EXPECT_EQ (p.pages[i].isVisible(), i == 0) << i;
         EXPECT_EQ (p.tabs[i]->getToggleState(), i == 0) << i;
-        EXPECT_EQ (p.tabs[i]->getButtonText(), juce::StringArray ({ "Physics", "Surface C", "Strike", "Tone", "Effects", "Output" })[i]);
+        const juce::StringArray names { "Physics", "Surface C", "Strike", "Tone", "Effects", "Output" };
+        EXPECT_EQ (p.tabs[i]->getButtonText(), names[i]);
+        EXPECT_EQ (p.tabs[i]->getName(), names[i]);
+        EXPECT_TRUE (p.tabs[i]->getTooltip().isEmpty());
     }
     for (int k = 0; k < 3; ++k)
         EXPECT_EQ (p.bodySelector.buttons[k]->getToggleState(), k == 0);
