@@ -388,6 +388,9 @@ TEST_F (PanelConstruction, MaterialSliderWritesOnlyForTheUser)
 
 TEST_F (PanelConstruction, MaterialSliderStepsFromTheKeyboard)
 {
+    if (! PanelTest::hasDisplay())
+        GTEST_SKIP() << "no display";
+    PanelTest::DesktopLock desktop;
     auto& p = *panel;
     p.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
     p.setVisible (true);
@@ -409,6 +412,9 @@ TEST_F (PanelConstruction, MaterialSliderStepsFromTheKeyboard)
 
 TEST_F (PanelConstruction, ComputerKeysPlayNotes48To64)
 {
+    if (! PanelTest::hasDisplay())
+        GTEST_SKIP() << "no display";
+    PanelTest::DesktopLock desktop;
     // Real key events through the X server: the framework reads the keys'
     // up and down state from it.
     if (! juce::File ("/usr/bin/xdotool").existsAsFile())
@@ -419,9 +425,13 @@ TEST_F (PanelConstruction, ComputerKeysPlayNotes48To64)
     p.setVisible (true);
     if (! p.isShowing())
         GTEST_SKIP() << "no display";
-    PanelTest::pumpMessages (100);
-    p.keyboard.grabKeyboardFocus();
-    PanelTest::pumpMessages (100);
+    // The window takes the server's input focus once it is mapped.
+    for (int attempt = 0; attempt < 40 && ! p.keyboard.hasKeyboardFocus (false); ++attempt)
+    {
+        p.toFront (true);
+        p.keyboard.grabKeyboardFocus();
+        PanelTest::pumpMessages (50);
+    }
     ASSERT_TRUE (p.keyboard.hasKeyboardFocus (false));
 
     struct Case { const char* key; int note; };
