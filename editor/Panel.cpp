@@ -10,6 +10,24 @@ namespace
     const char* const tabNames[6] { "Physics", "Surface C", "Strike", "Tone", "Effects", "Output" };
     const char* const bodySuffixes[8] { "tension", "weight", "sustain", "spring", "nonlinear", "hidamp", "hardness", "size" };
 
+    // A dial still being dragged when the editor closes would leave the host
+    // inside a change gesture, since its attachment goes before the dial does:
+    // end such drags while the attachments are still there.
+    void endDrags (juce::Component& parent)
+    {
+        for (auto* child : parent.getChildren())
+        {
+            if (auto* slider = dynamic_cast<juce::Slider*> (child); slider != nullptr && slider->getThumbBeingDragged() >= 0)
+            {
+                const auto centre = slider->getLocalBounds().getCentre().toFloat();
+                const auto now = juce::Time::getCurrentTime();
+                slider->mouseUp (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), centre, {}, 0.0f, 0.0f, 0.0f,
+                                                   0.0f, 0.0f, slider, slider, now, centre, now, 1, true));
+            }
+            endDrags (*child);
+        }
+    }
+
     void styleBoxLabel (juce::Label& label)
     {
         label.setFont (font (12.0f, false));
@@ -133,8 +151,7 @@ Panel::Panel (DorrikProcessor& p)
 
     for (int i = 0; i < 6; ++i)
     {
-        auto* tab = tabs.add (new juce::TextButton (tabNames[i], tabNames[i]));
-        tab->setButtonText (tabNames[i]);
+        auto* tab = tabs.add (new juce::TextButton (tabNames[i]));
         tab->onClick = [this, i] { showTab (i); };
         addAndMakeVisible (tab);
     }
@@ -282,6 +299,7 @@ Panel::Panel (DorrikProcessor& p)
 Panel::~Panel()
 {
     stopTimer();
+    endDrags (*this);
     // The keyboard's base destructor cannot release what it holds any more:
     // let go of its notes here so that closing the editor leaves none hanging.
     keyboard.focusLost (juce::Component::focusChangedDirectly);

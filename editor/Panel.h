@@ -54,7 +54,8 @@ public:
     void showTab (int tab);
     void refreshPresetBox();
 
-    // Texts and shapes handed to widgets; each reads the current parameters.
+    // Value texts handed to the steppers and the cutoff knob, and the envelope
+    // pictures' shapes from the current parameters.
     static juce::String transposeText (int v);
     static juce::String octaveText (int v);
     static juce::String vowelText (float x);
@@ -75,6 +76,7 @@ public:
     // Colours::bodyA, bodyB or bodyC; anything but 0 and 1 counts as C.
     static juce::Colour bodyColour (int body);
 
+    // The design canvas every bound lies on.
     static constexpr int canvasWidth = 1060;
     static constexpr int canvasHeight = 800;
 

@@ -2,8 +2,8 @@
 
 namespace
 {
-    constexpr int designWidth = 1060;
-    constexpr int designHeight = 800;
+    constexpr int designWidth = Dorrik::UI::Panel::canvasWidth;
+    constexpr int designHeight = Dorrik::UI::Panel::canvasHeight;
 } // namespace
 
 DorrikEditor::DorrikEditor (DorrikProcessor& processor)

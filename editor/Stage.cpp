@@ -2,6 +2,7 @@
 
 #include "editor/Colours.h"
 #include "editor/LookAndFeel.h"
+#include "editor/StageLines.h"
 #include "processor/PluginProcessor.h"
 
 #include <cmath>
@@ -196,12 +197,12 @@ void Stage::paint (juce::Graphics& g)
     const int w = getWidth(), h = getHeight();
     const Mapping m = mapping();
 
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff18202a), m.centre.x, m.centre.y - 20.0f,
-                                             Colours::well, m.centre.x, static_cast<float> (h) * 0.7f + m.centre.y, true));
-    g.fillAll();
+    drawBackground (g, w, h, m);
 
     if (! hasView)
         return;
+
+    lines.begin (g, w, h);
 
     const float viewX[3] { view.ax, view.bx, view.cx }, viewY[3] { view.ay, view.by, view.cy };
     Body* bodies[3] { &a, &b, &c };
@@ -320,6 +321,36 @@ void Stage::drawMotionPath (juce::Graphics& g, juce::Point<float> k, float scale
     g.fillPath (dashed);
 }
 
+void Stage::drawBackground (juce::Graphics& g, int w, int h, const Mapping& m)
+{
+    if (w <= 0 || h <= 0)
+        return;
+
+    // The radial fill is the costliest thing on the stage and changes only
+    // with the size, so it is kept as an image at the device's pixel scale.
+    const float pixelScale = juce::jlimit (0.25f, 8.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+    const int iw = juce::roundToInt (static_cast<float> (w) * pixelScale), ih = juce::roundToInt (static_cast<float> (h) * pixelScale);
+    if (iw <= 0 || ih <= 0)
+        return;
+
+    if (background.getWidth() != iw || background.getHeight() != ih)
+    {
+        background = juce::Image (juce::Image::RGB, iw, ih, false, juce::SoftwareImageType());
+        juce::Graphics bg (background);
+        bg.addTransform (juce::AffineTransform::scale (static_cast<float> (iw) / static_cast<float> (w),
+                                                       static_cast<float> (ih) / static_cast<float> (h)));
+        bg.setGradientFill (juce::ColourGradient (juce::Colour (0xff18202a), m.centre.x, m.centre.y - 20.0f,
+                                                  Colours::well, m.centre.x, static_cast<float> (h) * 0.7f + m.centre.y, true));
+        bg.fillAll();
+    }
+
+    if (iw == w && ih == h)
+        g.drawImageAt (background, 0, 0);
+    else
+        g.drawImageTransformed (background, juce::AffineTransform::scale (static_cast<float> (w) / static_cast<float> (iw),
+                                                                          static_cast<float> (h) / static_cast<float> (ih)));
+}
+
 void Stage::drawLinks (juce::Graphics& g, int contact, float couple)
 {
     const int n = pairs.count;
@@ -327,32 +358,39 @@ void Stage::drawLinks (juce::Graphics& g, int contact, float couple)
         return;
 
     const int step = juce::jmax (1, n / 500);
+    int numHits = 0;
     for (int k = 0; k < n; k += step)
     {
         const int i = pairs.i[k], j = pairs.j[k];
-        const auto pa = points[0][i], pb = points[1][j];
-
         if (contact == contactCollide)
         {
             const float sA = juce::jlimit (-3.0f, 3.0f, view.shapeA[i]);
             const float sB = juce::jlimit (-3.0f, 3.0f, view.shapeB[j]);
             const float gap = (sB * pairs.projB[k] - sA * pairs.projA[k]) * 0.3f + pairs.dist[k];
             if (gap < 0.012f)
-            {
-                g.setColour (faded (Colours::hit, 0.9f));
-                fillDisc (g, (pa + pb) * 0.5f, 3.0f);
-                continue;
-            }
-            g.setColour (faded (Colours::muted, pairs.w[k] * 0.1f + 0.06f));
+                hitLinks[numHits++] = k;
+            else
+                lines.add (points[0][i], points[1][j], 1.0f, faded (Colours::muted, pairs.w[k] * 0.1f + 0.06f));
         }
         else
         {
-            g.setColour (faded (Colours::ink, (pairs.w[k] * 0.3f + 0.04f) * (couple + 0.3f)));
+            lines.add (points[0][i], points[1][j], 1.0f, faded (Colours::ink, (pairs.w[k] * 0.3f + 0.04f) * (couple + 0.3f)));
         }
+    }
+    lines.flush (g);
 
-        stroke.clear();
-        stroke.addLineSegment ({ pa, pb }, 1.0f);
-        g.fillPath (stroke);
+    // The touching points, one fill for all, over the lines.
+    if (numHits > 0)
+    {
+        shape.clear();
+        for (int h = 0; h < numHits; ++h)
+        {
+            const int k = hitLinks[h];
+            const auto mid = (points[0][pairs.i[k]] + points[1][pairs.j[k]]) * 0.5f;
+            shape.addEllipse (mid.x - 3.0f, mid.y - 3.0f, 6.0f, 6.0f);
+        }
+        g.setColour (faded (Colours::hit, 0.9f));
+        g.fillPath (shape);
     }
 }
 
@@ -414,15 +452,10 @@ void Stage::drawBody (juce::Graphics& g, const Body& body, const juce::Point<flo
 
     if (body.pathKind != 0)
     {
-        overlay.clear();
-        overlay.startNewSubPath (nodes[body.path[0]]);
-        for (int k = 1; k <= N; ++k)
-            overlay.lineTo (nodes[body.path[k % N]]);
-        stroke.clear();
-        juce::PathStrokeType (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt)
-            .createStrokedPath (stroke, overlay, {}, pixelScale);
-        g.setColour (colour.withAlpha (0.12f));
-        g.fillPath (stroke);
+        const auto overlayColour = colour.withAlpha (0.12f);
+        for (int k = 0; k < N; ++k)
+            lines.add (nodes[body.path[k]], nodes[body.path[(k + 1) % N]], 1.0f, overlayColour);
+        lines.flush (g);
     }
 
     if (withHandle)

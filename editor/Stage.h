@@ -9,6 +9,7 @@
 #include "engine/Body.h"
 #include "engine/Pairs.h"
 #include "engine/SharedRecords.h"
+#include "editor/StageLines.h"
 
 #include <atomic>
 #include <functional>
@@ -98,6 +99,7 @@ private:
     void drawBody (juce::Graphics&, const Body&, const juce::Point<float>* nodes, juce::Colour, const juce::String& label,
                    bool isSelected, bool withHandle, const Mapping&);
     void drawMotionPath (juce::Graphics&, juce::Point<float> k, float scale, bool showC);
+    void drawBackground (juce::Graphics&, int w, int h, const Mapping&);
     void drawLinks (juce::Graphics&, int contact, float couple);
     void drawMarkers (juce::Graphics&, bool showC);
     void drawStrips (juce::Graphics&, int w, int h);
@@ -108,7 +110,10 @@ private:
 
     // Kept between frames so that a paint reuses their storage.
     juce::Point<float> points[3][Body::numNodes];
-    juce::Path curve, fill, overlay, motion, dashed, strip, stroke, shape;
+    int hitLinks[1000];
+    StageLines lines;
+    juce::Image background;
+    juce::Path curve, fill, motion, dashed, strip, stroke, shape;
     juce::Font plainFont, boldFont, stripFont;
     juce::String labels[3], offText, hint, status;
     int statusKey[6] {};

@@ -1,6 +1,7 @@
 // One tick of the panel's 50 ms timer. With nothing changed it should cost well
 // under 0.2 ms: it reads the processor and repaints only the meters.
-// Run under a display (xvfb-run -a) like the editor tests.
+// Runs in editor_bench, whose main sets up the framework's GUI; run it under
+// a display (xvfb-run -a) like the editor tests.
 
 #include "editor/Panel.h"
 
@@ -44,12 +45,3 @@ void timerTickWithChanges (benchmark::State& state)
 }
 BENCHMARK (timerTickWithChanges)->Unit (benchmark::kMicrosecond);
 } // namespace
-
-int main (int argc, char** argv)
-{
-    juce::ScopedJuceInitialiser_GUI gui;
-    benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

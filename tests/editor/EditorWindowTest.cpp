@@ -159,6 +159,9 @@ TEST (EditorWindow, PicturesOfEveryTab)
 
 TEST (EditorWindow, ClosingMidNoteLeavesNothingStuck)
 {
+    if (! PanelTest::hasDisplay())
+        GTEST_SKIP() << "no display";
+    PanelTest::DesktopLock desktop;
     ProcessorFixture proc;
     proc.render (512, { ProcessorFixture::on (0, 60) });  // a note from the MIDI keyboard
     auto editor = makeEditor (*proc);
@@ -189,13 +192,23 @@ TEST (EditorWindow, ClosingMidNoteLeavesNothingStuck)
     EXPECT_LT (peakOf (proc.render (4800)), 1.0e-3f);  // and nothing hangs on
 }
 
-TEST (EditorWindow, ClosingMidDragEndsNothingItShouldNot)
+TEST (EditorWindow, ClosingMidDragEndsTheGesture)
 {
     ProcessorFixture proc;
     auto editor = makeEditor (*proc);
     editor->setSize (1060, 800);
     auto& dial = editor->panel.cutoffKnob.slider;
     const float before = plainOf (*proc, "cutoff");
+
+    struct Gestures : juce::AudioProcessorListener
+    {
+        int begun = 0, ended = 0;
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++begun; }
+        void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { ++ended; }
+    } gestures;
+    proc->addListener (&gestures);
 
     const auto centre = dial.getLocalBounds().getCentre().toFloat();
     dial.mouseDown (mouseEvent (dial, centre, false, leftButton));
@@ -205,6 +218,9 @@ TEST (EditorWindow, ClosingMidDragEndsNothingItShouldNot)
 
     editor.reset();
     EXPECT_FLOAT_EQ (plainOf (*proc, "cutoff"), dragged);
+    EXPECT_EQ (gestures.begun, 1);
+    EXPECT_EQ (gestures.ended, gestures.begun) << "the host is left inside a gesture";
+    proc->removeListener (&gestures);
     proc.render (512, { ProcessorFixture::on (0, 60) });
     EXPECT_GT (peakOf (proc.render (4800)), 0.0f);
 }

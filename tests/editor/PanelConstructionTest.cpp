@@ -208,7 +208,10 @@ TEST_F (PanelConstruction, OpensOnBodyAAndThePhysicsTab)
     {
         EXPECT_EQ (p.pages[i].isVisible(), i == 0) << i;
         EXPECT_EQ (p.tabs[i]->getToggleState(), i == 0) << i;
-        EXPECT_EQ (p.tabs[i]->getButtonText(), juce::StringArray ({ "Physics", "Surface C", "Strike", "Tone", "Effects", "Output" })[i]);
+        const juce::StringArray names { "Physics", "Surface C", "Strike", "Tone", "Effects", "Output" };
+        EXPECT_EQ (p.tabs[i]->getButtonText(), names[i]);
+        EXPECT_EQ (p.tabs[i]->getName(), names[i]);
+        EXPECT_TRUE (p.tabs[i]->getTooltip().isEmpty());
     }
     for (int k = 0; k < 3; ++k)
         EXPECT_EQ (p.bodySelector.buttons[k]->getToggleState(), k == 0);
@@ -385,6 +388,9 @@ TEST_F (PanelConstruction, MaterialSliderWritesOnlyForTheUser)
 
 TEST_F (PanelConstruction, MaterialSliderStepsFromTheKeyboard)
 {
+    if (! PanelTest::hasDisplay())
+        GTEST_SKIP() << "no display";
+    PanelTest::DesktopLock desktop;
     auto& p = *panel;
     p.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
     p.setVisible (true);
@@ -406,6 +412,9 @@ TEST_F (PanelConstruction, MaterialSliderStepsFromTheKeyboard)
 
 TEST_F (PanelConstruction, ComputerKeysPlayNotes48To64)
 {
+    if (! PanelTest::hasDisplay())
+        GTEST_SKIP() << "no display";
+    PanelTest::DesktopLock desktop;
     // Real key events through the X server: the framework reads the keys'
     // up and down state from it.
     if (! juce::File ("/usr/bin/xdotool").existsAsFile())
@@ -416,9 +425,13 @@ TEST_F (PanelConstruction, ComputerKeysPlayNotes48To64)
     p.setVisible (true);
     if (! p.isShowing())
         GTEST_SKIP() << "no display";
-    PanelTest::pumpMessages (100);
-    p.keyboard.grabKeyboardFocus();
-    PanelTest::pumpMessages (100);
+    // The window takes the server's input focus once it is mapped.
+    for (int attempt = 0; attempt < 40 && ! p.keyboard.hasKeyboardFocus (false); ++attempt)
+    {
+        p.toFront (true);
+        p.keyboard.grabKeyboardFocus();
+        PanelTest::pumpMessages (50);
+    }
     ASSERT_TRUE (p.keyboard.hasKeyboardFocus (false));
 
     struct Case { const char* key; int note; };

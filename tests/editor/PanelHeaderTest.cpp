@@ -465,6 +465,9 @@ TEST_F (PanelTimer, AQuietTickRepaintsOnlyTheMeters)
 
 TEST_F (PanelTimer, KeyboardTakesTheFocusUnlessAMenuIsOpen)
 {
+    if (! PanelTest::hasDisplay())
+        GTEST_SKIP() << "no display";
+    PanelTest::DesktopLock desktop;
     auto& p = *panel;
     p.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
     p.setVisible (true);

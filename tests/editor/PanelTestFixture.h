@@ -50,6 +50,23 @@ inline void pumpMessages (int milliseconds)
             juce::Thread::sleep (2);
 }
 
+// Windows on the desktop, keyboard focus and key events need an X server
+// (the tests run under xvfb-run).
+inline bool hasDisplay()
+{
+    return juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty()
+        && juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+}
+
+// The tests that put windows on the one X server and move its input focus
+// hold this while they do, so that test processes run side by side cannot
+// take the focus from each other.
+struct DesktopLock
+{
+    juce::InterProcessLock lock { "dorrik-editor-tests-desktop" };
+    juce::InterProcessLock::ScopedLockType held { lock };
+};
+
 inline juce::File outputDir()
 {
     juce::File dir (DORRIK_TEST_OUTPUT_DIR);

@@ -329,6 +329,17 @@ TEST_F (RandomMenuTest, SaveCorrectsTheExtensionAndNamesThePatch)
     // the dialog's start: the last folder while it exists
     processor.setPatchName ("Tidal Bloom");
     EXPECT_EQ (panel->proposedPatchFile(), temp.file ("Tidal Bloom.dorrik"));
+    {
+        // a host state whose program is no factory preset: no name at all
+        auto state = processor.apvts.copyState();
+        state.setProperty ("program", 99, nullptr);
+        state.setProperty ("patchName", "", nullptr);
+        juce::MemoryBlock data;
+        juce::AudioProcessor::copyXmlToBinary (*state.createXml(), data);
+        processor.setStateInformation (data.getData(), (int) data.getSize());
+        ASSERT_EQ (processor.getPatchName(), "");
+        EXPECT_EQ (panel->proposedPatchFile(), temp.file ("Untitled.dorrik"));
+    }
     processor.setPatchName ("a/b:c?");
     EXPECT_EQ (panel->proposedPatchFile(), temp.file (juce::File::createLegalFileName ("a/b:c?") + ".dorrik"));
     panel->lastFolder = temp.file ("gone");
@@ -414,4 +425,25 @@ TEST_F (RandomMenuTest, TheMenuAnswersLaterAndMayFindThePanelGone)
     late (51);
     EXPECT_EQ (calls.size(), 1u);
     expectSameSound (changed, Heard (processor));
+}
+
+// The randomiser's own sounds, auditioned in the lab: undo after each kind
+// returns exactly the sound before it.
+TEST (RandomMenuRealSounds, UndoReturnsThePreviousSound)
+{
+    DorrikProcessor processor;
+    UI::Panel panel (processor);
+    panel.random.setSeed (99);
+    juce::Random random (23);
+
+    for (int id : { 1, 4, 20, 31, 36, 41 })
+    {
+        scramble (processor, random);
+        const Heard before (processor);
+        panel.randomChosen (id);
+        EXPECT_NE (Heard (processor).values, before.values) << id;
+
+        panel.randomChosen (51);
+        expectSameSound (before, Heard (processor));
+    }
 }

@@ -19,7 +19,12 @@ struct HostLog : juce::AudioProcessorListener
     enum Kind { begin, change, end };
     struct Event { Kind kind; juce::String id; float value; };
 
-    explicit HostLog (DorrikProcessor& p) : processor (p) { processor.addListener (this); }
+    explicit HostLog (DorrikProcessor& p) : processor (p)
+    {
+        for (auto* parameter : processor.getParameters())
+            before.push_back (parameter->getValue());
+        processor.addListener (this);
+    }
     ~HostLog() override { processor.removeListener (this); }
 
     void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
@@ -43,11 +48,25 @@ struct HostLog : juce::AudioProcessorListener
         return {};
     }
 
+    // The IDs of the parameters whose values differ from those when the log began.
+    juce::StringArray changedIds() const
+    {
+        juce::StringArray ids;
+        const auto& parameters = processor.getParameters();
+        for (int i = 0; i < parameters.size(); ++i)
+            if (parameters[i]->getValue() != before[(size_t) i])
+                ids.add (idOf (i));
+        return ids;
+    }
+
     // True when the log is exactly one gesture on id: begin, at least one
-    // change, end, and nothing on any other parameter.
+    // change, end, nothing on any other parameter, and no other value moved.
     bool isOneGestureOn (const juce::String& id) const
     {
         if (events.size() < 3 || events.front().kind != begin || events.back().kind != end)
+            return false;
+
+        if (changedIds() != juce::StringArray (id))
             return false;
 
         for (size_t i = 0; i < events.size(); ++i)
@@ -66,10 +85,11 @@ struct HostLog : juce::AudioProcessorListener
         for (auto& e : events)
             lines.add (juce::String (e.kind == begin ? "begin " : e.kind == end ? "end " : "change ") + e.id
                        + (e.kind == change ? " " + juce::String (e.value) : juce::String()));
-        return lines.joinIntoString ("; ");
+        return lines.joinIntoString ("; ") + " | values changed: " + changedIds().joinIntoString (", ");
     }
 
     DorrikProcessor& processor;
+    std::vector<float> before;
     std::vector<Event> events;
 };
 
