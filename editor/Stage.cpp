@@ -454,7 +454,7 @@ void Stage::drawBody (juce::Graphics& g, const Body& body, const juce::Point<flo
     {
         const auto overlayColour = colour.withAlpha (0.12f);
         for (int k = 0; k < N; ++k)
-            lines.add (nodes[body.path[k]], nodes[body.path[(k + 1) % N]], 1.0f, overlayColour);
+            lines.addToPolyline (nodes[body.path[k]], nodes[body.path[(k + 1) % N]], 1.0f, overlayColour);
         lines.flush (g);
     }
 
@@ -508,20 +508,15 @@ void Stage::drawStrips (juce::Graphics& g, int w, int h)
 
         const float x0 = left + 14.0f, span = sw - 38.0f;
         const int* path = bodyAt (j).path;
-        strip.clear();
-        for (int k = 0; k <= 256; ++k)
+        const auto stripColour = colours[j].withAlpha (0.8f);
+        juce::Point<float> from (x0, yb - s[path[0]] / peak * 14.0f);
+        for (int k = 1; k <= 256; ++k)
         {
-            const juce::Point<float> p (x0 + static_cast<float> (k) / 256.0f * span, yb - s[path[k % N]] / peak * 14.0f);
-            if (k == 0)
-                strip.startNewSubPath (p);
-            else
-                strip.lineTo (p);
+            const juce::Point<float> to (x0 + static_cast<float> (k) / 256.0f * span, yb - s[path[k % N]] / peak * 14.0f);
+            lines.addToPolyline (from, to, 1.3f, stripColour);
+            from = to;
         }
-        stroke.clear();
-        juce::PathStrokeType (1.3f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt)
-            .createStrokedPath (stroke, strip, {}, g.getInternalContext().getPhysicalPixelScaleFactor());
-        g.setColour (colours[j].withAlpha (0.8f));
-        g.fillPath (stroke);
+        lines.flush (g);
     }
 }
 

@@ -113,7 +113,7 @@ private:
     int hitLinks[1000];
     StageLines lines;
     juce::Image background;
-    juce::Path curve, fill, motion, dashed, strip, stroke, shape;
+    juce::Path curve, fill, motion, dashed, stroke, shape;
     juce::Font plainFont, boldFont, stripFont;
     juce::String labels[3], offText, hint, status;
     int statusKey[6] {};

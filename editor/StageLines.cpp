@@ -26,6 +26,17 @@ void StageLines::begin (juce::Graphics& g, int w, int h)
 
 void StageLines::add (juce::Point<float> a, juce::Point<float> b, float thickness, juce::Colour colour) noexcept
 {
+    draw<false> (a, b, thickness, colour);
+}
+
+void StageLines::addToPolyline (juce::Point<float> a, juce::Point<float> b, float thickness, juce::Colour colour) noexcept
+{
+    draw<true> (a, b, thickness, colour);
+}
+
+template <bool polyline>
+void StageLines::draw (juce::Point<float> a, juce::Point<float> b, float thickness, juce::Colour colour) noexcept
+{
     if (pixels == nullptr)
         return;
 
@@ -33,7 +44,7 @@ void StageLines::add (juce::Point<float> a, juce::Point<float> b, float thicknes
     b *= scale;
     thickness *= scale;
     float dx = b.x - a.x, dy = b.y - a.y;
-    if (! std::isfinite (dx) || ! std::isfinite (dy) || ! std::isfinite (thickness) || (dx == 0.0f && dy == 0.0f))
+    if (! std::isfinite (dx) || ! std::isfinite (dy) || ! (thickness > 0.0f && thickness < 64.0f) || (dx == 0.0f && dy == 0.0f))
         return;
 
     // Walk the major axis a pixel at a time; across it, the segment covers a
@@ -54,7 +65,7 @@ void StageLines::add (juce::Point<float> a, juce::Point<float> b, float thicknes
 
     const juce::PixelARGB src = colour.getPixelARGB();
     const float slope = dy / dx;
-    const float half = 0.5f * thickness * std::sqrt (1.0f + slope * slope);
+    const float band = thickness * std::sqrt (1.0f + slope * slope);
     const int majorSize = steep ? height : width, minorSize = steep ? width : height;
     const int first = static_cast<int> (juce::jlimit (0.0f, static_cast<float> (majorSize), std::floor (a.x)));
     const int last = static_cast<int> (juce::jlimit (0.0f, static_cast<float> (majorSize), std::ceil (b.x)));
@@ -62,29 +73,46 @@ void StageLines::add (juce::Point<float> a, juce::Point<float> b, float thicknes
         return;
 
     const int majorStep = steep ? lineStride : pixelStride, minorStep = steep ? pixelStride : lineStride;
+    const float lowest = -band - 1.0f, highest = static_cast<float> (minorSize) + 1.0f;
     int low = minorSize, high = -1;
 
     for (int i = first; i < last; ++i)
     {
         const float x0 = juce::jmax (static_cast<float> (i), a.x), x1 = juce::jmin (static_cast<float> (i + 1), b.x);
         const float along = (x1 - x0) * 256.0f;
-        if (along <= 0.0f)
+        const float top = a.y + ((x0 + x1) * 0.5f - a.x) * slope - 0.5f * band;
+        if (! (along > 0.0f && top > lowest && top < highest))
             continue;
 
-        const float centre = a.y + ((x0 + x1) * 0.5f - a.x) * slope;
-        const float top = centre - half, bottom = centre + half;
-        const int from = static_cast<int> (juce::jlimit (0.0f, static_cast<float> (minorSize), std::floor (top)));
-        const int to = static_cast<int> (juce::jlimit (0.0f, static_cast<float> (minorSize), std::ceil (bottom)));
-        juce::uint8* p = pixels + i * majorStep + from * minorStep;
-        for (int j = from; j < to; ++j, p += minorStep)
+        // Rows from the one holding the top edge down to the one holding the
+        // bottom edge, each covered by its share of the band.
+        const float bottom = top + band;
+        const int from = static_cast<int> (top + 2.0f) - 2;
+        float rowTop = top;
+        juce::uint8* column = pixels + i * majorStep;
+        for (int j = from; static_cast<float> (j) < bottom; ++j)
         {
-            const float across = juce::jmin (static_cast<float> (j + 1), bottom) - juce::jmax (static_cast<float> (j), top);
-            const auto amount = static_cast<juce::uint32> (across * along + 0.5f);
-            if (amount > 0)
-                reinterpret_cast<juce::PixelARGB*> (p)->blend (src, juce::jmin (amount, 256u));
+            const float rowEnd = juce::jmin (static_cast<float> (j + 1), bottom);
+            const auto amount = juce::jmin (static_cast<juce::uint32> ((rowEnd - rowTop) * along + 0.5f), 256u);
+            rowTop = rowEnd;
+            if (j < 0 || j >= minorSize || amount == 0)
+                continue;
+
+            auto& pixel = *reinterpret_cast<juce::PixelARGB*> (column + j * minorStep);
+            if constexpr (polyline)
+            {
+                auto covered = src;
+                covered.multiplyAlpha (static_cast<int> (amount) - 1);
+                if (covered.getAlpha() > pixel.getAlpha())
+                    pixel = covered;
+            }
+            else
+            {
+                pixel.blend (src, amount);
+            }
+            low = juce::jmin (low, j);
+            high = juce::jmax (high, j);
         }
-        low = juce::jmin (low, from);
-        high = juce::jmax (high, to - 1);
     }
 
     if (high < low)

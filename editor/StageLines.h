@@ -15,14 +15,22 @@ public:
     // Starts a frame for a component of w x h drawn through g.
     void begin (juce::Graphics& g, int w, int h);
 
-    // A segment from a to b, butt-ended, thickness in component pixels; each
-    // segment is laid over what is already there, as a separate fill would be.
+    // A segment from a to b, butt-ended, thickness in component pixels, laid
+    // over what is already there, as a fill of its own would be.
     void add (juce::Point<float> a, juce::Point<float> b, float thickness, juce::Colour colour) noexcept;
+
+    // A segment of a polyline of one colour: where segments overlap, the
+    // stronger covers, as where one stroked path overlaps itself. Flush before
+    // starting a polyline of another colour.
+    void addToPolyline (juce::Point<float> a, juce::Point<float> b, float thickness, juce::Colour colour) noexcept;
 
     // Draws the segments added since the last flush onto g, then forgets them.
     void flush (juce::Graphics& g);
 
 private:
+    template <bool polyline>
+    void draw (juce::Point<float> a, juce::Point<float> b, float thickness, juce::Colour colour) noexcept;
+
     juce::Image layer;
     juce::uint8* pixels = nullptr;
     int lineStride = 0, pixelStride = 0, width = 0, height = 0;

@@ -2,6 +2,7 @@
 // all three bodies, the A-B links, Surface C's path and three strips.
 
 #include "editor/Stage.h"
+#include "editor/StageLines.h"
 #include "processor/PluginProcessor.h"
 #include "../../tests/processor/AllocationCounter.h"
 
@@ -9,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -79,7 +81,36 @@ void paintStage (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (paintStage)->DenseRange (0, 1)->Unit (benchmark::kMicrosecond);
+// The links alone: 500 segments of 60 pixels at assorted angles and alphas,
+// drawn into the layer and put on the stage.
+void stageLines (benchmark::State& state)
+{
+    juce::Image image (juce::Image::RGB, 520, 510, true, juce::SoftwareImageType());
+    juce::Graphics g (image);
+    Dorrik::UI::StageLines lines;
+    juce::Random random (7);
+    std::vector<std::pair<juce::Point<float>, juce::Point<float>>> segments;
+    for (int i = 0; i < 500; ++i)
+    {
+        const juce::Point<float> from (150.0f + random.nextFloat() * 220.0f, 150.0f + random.nextFloat() * 220.0f);
+        const float angle = random.nextFloat() * juce::MathConstants<float>::twoPi;
+        segments.push_back ({ from, from + juce::Point<float> (std::cos (angle), std::sin (angle)) * 60.0f });
+    }
+
+    for (auto _ : state)
+    {
+        lines.begin (g, 520, 510);
+        for (size_t i = 0; i < segments.size(); ++i)
+            lines.add (segments[i].first, segments[i].second, 1.0f, juce::Colour (0xffe7ecf1).withAlpha (0.04f + 0.3f * (float) (i % 7) / 7.0f));
+        lines.flush (g);
+    }
+}
+
+// The machine is shared: the fastest of several runs is the best estimate of one quiet core.
+double fastest (const std::vector<double>& v) { return *std::min_element (v.begin(), v.end()); }
+
+BENCHMARK (stageLines)->Unit (benchmark::kMicrosecond)->ComputeStatistics ("min", fastest);
+BENCHMARK (paintStage)->DenseRange (0, 1)->Unit (benchmark::kMicrosecond)->ComputeStatistics ("min", fastest);
 
 int main (int argc, char** argv)
 {
