@@ -6,6 +6,7 @@
 #include "processor/PluginProcessor.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace Dorrik::UI
 {
@@ -192,17 +193,29 @@ void Stage::fillDisc (juce::Graphics& g, juce::Point<float> centre, float radius
     g.fillPath (shape);
 }
 
-void Stage::paint (juce::Graphics& g)
+void Stage::paint (juce::Graphics& screen)
 {
     const int w = getWidth(), h = getHeight();
     const Mapping m = mapping();
 
-    drawBackground (g, w, h, m);
-
-    if (! hasView)
+    if (! prepareFrame (screen, w, h, m))
         return;
 
-    lines.begin (g, w, h);
+    if (! hasView)
+    {
+        showFrame (screen, background);
+        return;
+    }
+
+    {
+        const juce::Image::BitmapData from (background, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData to (frame, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < from.height; ++y)
+            std::memcpy (to.getLinePointer (y), from.getLinePointer (y), static_cast<size_t> (from.width * from.pixelStride));
+    }
+    juce::Graphics g (frame);
+    g.addTransform (juce::AffineTransform::scale (frameScale));
+    lines.attach (frame, frameScale);
 
     const float viewX[3] { view.ax, view.bx, view.cx }, viewY[3] { view.ay, view.by, view.cy };
     Body* bodies[3] { &a, &b, &c };
@@ -292,6 +305,8 @@ void Stage::paint (juce::Graphics& g)
         g.setColour (faded (Colours::ink, 0.5f));
         g.drawEllipse (dragPos.x - 9.0f, dragPos.y - 9.0f, 18.0f, 18.0f, 1.0f);
     }
+
+    showFrame (screen, frame);
 }
 
 void Stage::drawMotionPath (juce::Graphics& g, juce::Point<float> k, float scale, bool showC)
@@ -321,34 +336,38 @@ void Stage::drawMotionPath (juce::Graphics& g, juce::Point<float> k, float scale
     g.fillPath (dashed);
 }
 
-void Stage::drawBackground (juce::Graphics& g, int w, int h, const Mapping& m)
+bool Stage::prepareFrame (juce::Graphics& g, int w, int h, const Mapping& m)
 {
     if (w <= 0 || h <= 0)
-        return;
+        return false;
 
-    // The radial fill is the costliest thing on the stage and changes only
-    // with the size, so it is kept as an image at the device's pixel scale.
-    const float pixelScale = juce::jlimit (0.25f, 8.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
-    const int iw = juce::roundToInt (static_cast<float> (w) * pixelScale), ih = juce::roundToInt (static_cast<float> (h) * pixelScale);
-    if (iw <= 0 || ih <= 0)
-        return;
+    // The stage is drawn into an image of its own at the device's pixel
+    // scale, so that its many lines can be drawn into it directly; the radial
+    // background, the costliest fill of all, changes only with the size.
+    frameScale = juce::jlimit (0.25f, 8.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+    const int iw = juce::jmax (1, static_cast<int> (std::ceil (static_cast<float> (w) * frameScale)));
+    const int ih = juce::jmax (1, static_cast<int> (std::ceil (static_cast<float> (h) * frameScale)));
 
-    if (background.getWidth() != iw || background.getHeight() != ih)
+    if (background.getWidth() != iw || background.getHeight() != ih || backgroundScale != frameScale)
     {
         background = juce::Image (juce::Image::RGB, iw, ih, false, juce::SoftwareImageType());
+        frame = juce::Image (juce::Image::RGB, iw, ih, false, juce::SoftwareImageType());
+        backgroundScale = frameScale;
         juce::Graphics bg (background);
-        bg.addTransform (juce::AffineTransform::scale (static_cast<float> (iw) / static_cast<float> (w),
-                                                       static_cast<float> (ih) / static_cast<float> (h)));
+        bg.addTransform (juce::AffineTransform::scale (frameScale));
         bg.setGradientFill (juce::ColourGradient (juce::Colour (0xff18202a), m.centre.x, m.centre.y - 20.0f,
                                                   Colours::well, m.centre.x, static_cast<float> (h) * 0.7f + m.centre.y, true));
         bg.fillAll();
     }
+    return true;
+}
 
-    if (iw == w && ih == h)
-        g.drawImageAt (background, 0, 0);
+void Stage::showFrame (juce::Graphics& g, const juce::Image& image)
+{
+    if (frameScale == 1.0f)
+        g.drawImageAt (image, 0, 0);
     else
-        g.drawImageTransformed (background, juce::AffineTransform::scale (static_cast<float> (w) / static_cast<float> (iw),
-                                                                          static_cast<float> (h) / static_cast<float> (ih)));
+        g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / frameScale));
 }
 
 void Stage::drawLinks (juce::Graphics& g, int contact, float couple)
@@ -377,8 +396,6 @@ void Stage::drawLinks (juce::Graphics& g, int contact, float couple)
             lines.add (points[0][i], points[1][j], 1.0f, faded (Colours::ink, (pairs.w[k] * 0.3f + 0.04f) * (couple + 0.3f)));
         }
     }
-    lines.flush (g);
-
     // The touching points, one fill for all, over the lines.
     if (numHits > 0)
     {
@@ -455,7 +472,7 @@ void Stage::drawBody (juce::Graphics& g, const Body& body, const juce::Point<flo
         const auto overlayColour = colour.withAlpha (0.12f);
         for (int k = 0; k < N; ++k)
             lines.addToPolyline (nodes[body.path[k]], nodes[body.path[(k + 1) % N]], 1.0f, overlayColour);
-        lines.flush (g);
+        lines.finishPolyline();
     }
 
     if (withHandle)
@@ -516,7 +533,7 @@ void Stage::drawStrips (juce::Graphics& g, int w, int h)
             lines.addToPolyline (from, to, 1.3f, stripColour);
             from = to;
         }
-        lines.flush (g);
+        lines.finishPolyline();
     }
 }
 

@@ -5,23 +5,20 @@
 namespace Dorrik::UI
 {
 
-void StageLines::begin (juce::Graphics& g, int w, int h)
+void StageLines::attach (juce::Image& target, float pixelScale)
 {
-    scale = juce::jlimit (0.25f, 8.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
-    const int lw = juce::jmax (1, static_cast<int> (std::ceil (static_cast<float> (juce::jmax (w, 0)) * scale)));
-    const int lh = juce::jmax (1, static_cast<int> (std::ceil (static_cast<float> (juce::jmax (h, 0)) * scale)));
-
-    if (layer.getWidth() != lw || layer.getHeight() != lh)
-    {
-        layer = juce::Image (juce::Image::ARGB, lw, lh, true, juce::SoftwareImageType());
-        const juce::Image::BitmapData data (layer, juce::Image::BitmapData::readWrite);
-        pixels = data.data;
-        lineStride = data.lineStride;
-        pixelStride = data.pixelStride;
-        width = lw;
-        height = lh;
-        dirtyX1 = dirtyY1 = -1;
-    }
+    jassert (target.getFormat() == juce::Image::RGB);
+    const juce::Image::BitmapData data (target, juce::Image::BitmapData::readWrite);
+    pixels = data.data;
+    lineStride = data.lineStride;
+    pixelStride = data.pixelStride;
+    width = data.width;
+    height = data.height;
+    scale = pixelScale;
+    const auto cells = static_cast<size_t> (width) * static_cast<size_t> (height);
+    if (coverage.size() != cells)
+        coverage.assign (cells, 0);
+    dirtyX1 = dirtyY1 = -1;
 }
 
 void StageLines::add (juce::Point<float> a, juce::Point<float> b, float thickness, juce::Colour colour) noexcept
@@ -31,7 +28,25 @@ void StageLines::add (juce::Point<float> a, juce::Point<float> b, float thicknes
 
 void StageLines::addToPolyline (juce::Point<float> a, juce::Point<float> b, float thickness, juce::Colour colour) noexcept
 {
+    polylineColour = colour.getPixelARGB();
     draw<true> (a, b, thickness, colour);
+}
+
+void StageLines::finishPolyline() noexcept
+{
+    for (int y = dirtyY0; y <= dirtyY1; ++y)
+    {
+        auto* row = coverage.data() + static_cast<size_t> (y) * static_cast<size_t> (width);
+        auto* pixel = pixels + y * lineStride;
+        for (int x = dirtyX0; x <= dirtyX1; ++x)
+        {
+            if (row[x] == 0)
+                continue;
+            reinterpret_cast<juce::PixelRGB*> (pixel + x * pixelStride)->blend (polylineColour, row[x]);
+            row[x] = 0;
+        }
+    }
+    dirtyX1 = dirtyY1 = -1;
 }
 
 template <bool polyline>
@@ -73,13 +88,16 @@ void StageLines::draw (juce::Point<float> a, juce::Point<float> b, float thickne
         return;
 
     const int majorStep = steep ? lineStride : pixelStride, minorStep = steep ? pixelStride : lineStride;
+    const int majorCells = steep ? width : 1, minorCells = steep ? 1 : width;
     const float lowest = -band - 1.0f, highest = static_cast<float> (minorSize) + 1.0f;
     int low = minorSize, high = -1;
 
     for (int i = first; i < last; ++i)
     {
+        // A polyline's segments meet inside a column; each covers it fully
+        // so that the stronger-covers rule leaves no seam where they meet.
         const float x0 = juce::jmax (static_cast<float> (i), a.x), x1 = juce::jmin (static_cast<float> (i + 1), b.x);
-        const float along = (x1 - x0) * 256.0f;
+        const float along = polyline ? 256.0f : (x1 - x0) * 256.0f;
         const float top = a.y + ((x0 + x1) * 0.5f - a.x) * slope - 0.5f * band;
         if (! (along > 0.0f && top > lowest && top < highest))
             continue;
@@ -89,7 +107,6 @@ void StageLines::draw (juce::Point<float> a, juce::Point<float> b, float thickne
         const float bottom = top + band;
         const int from = static_cast<int> (top + 2.0f) - 2;
         float rowTop = top;
-        juce::uint8* column = pixels + i * majorStep;
         for (int j = from; static_cast<float> (j) < bottom; ++j)
         {
             const float rowEnd = juce::jmin (static_cast<float> (j + 1), bottom);
@@ -98,24 +115,21 @@ void StageLines::draw (juce::Point<float> a, juce::Point<float> b, float thickne
             if (j < 0 || j >= minorSize || amount == 0)
                 continue;
 
-            auto& pixel = *reinterpret_cast<juce::PixelARGB*> (column + j * minorStep);
             if constexpr (polyline)
             {
-                auto covered = src;
-                covered.multiplyAlpha (static_cast<int> (amount) - 1);
-                if (covered.getAlpha() > pixel.getAlpha())
-                    pixel = covered;
+                auto& cell = coverage[static_cast<size_t> (i * majorCells + j * minorCells)];
+                cell = static_cast<juce::uint16> (juce::jmax (static_cast<juce::uint32> (cell), amount));
             }
             else
             {
-                pixel.blend (src, amount);
+                reinterpret_cast<juce::PixelRGB*> (pixels + i * majorStep + j * minorStep)->blend (src, amount);
             }
             low = juce::jmin (low, j);
             high = juce::jmax (high, j);
         }
     }
 
-    if (high < low)
+    if (! polyline || high < low)
         return;
 
     const int x0 = steep ? low : first, x1 = steep ? high : last - 1;
@@ -125,21 +139,6 @@ void StageLines::draw (juce::Point<float> a, juce::Point<float> b, float thickne
     dirtyY0 = empty ? y0 : juce::jmin (dirtyY0, y0);
     dirtyX1 = juce::jmax (dirtyX1, x1);
     dirtyY1 = juce::jmax (dirtyY1, y1);
-}
-
-void StageLines::flush (juce::Graphics& g)
-{
-    if (dirtyX1 < 0)
-        return;
-
-    const juce::Rectangle<int> dirty (dirtyX0, dirtyY0, dirtyX1 - dirtyX0 + 1, dirtyY1 - dirtyY0 + 1);
-    g.drawImageTransformed (layer.getClippedImage (dirty),
-                            juce::AffineTransform::translation (static_cast<float> (dirty.getX()), static_cast<float> (dirty.getY()))
-                                .scaled (1.0f / scale));
-
-    for (int y = dirty.getY(); y <= dirtyY1; ++y)
-        std::fill_n (pixels + y * lineStride + dirty.getX() * pixelStride, dirty.getWidth() * pixelStride, juce::uint8 (0));
-    dirtyX1 = dirtyY1 = -1;
 }
 
 } // namespace Dorrik::UI

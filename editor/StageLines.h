@@ -1,10 +1,12 @@
 #pragma once
 
-// Straight lines of the stage drawn into a layer of their own and put on the
-// stage in one go. The framework's path filler costs microseconds per line;
-// a frame of hundreds of links and scan-path segments cannot afford that.
+// Straight lines of the stage, drawn straight into the stage's frame image.
+// The framework's path filler costs microseconds per line; a frame of
+// hundreds of links and scan-path segments cannot afford that.
 
 #include <juce_graphics/juce_graphics.h>
+
+#include <vector>
 
 namespace Dorrik::UI
 {
@@ -12,29 +14,31 @@ namespace Dorrik::UI
 class StageLines
 {
 public:
-    // Starts a frame for a component of w x h drawn through g.
-    void begin (juce::Graphics& g, int w, int h);
+    // Draws into target (an RGB software image) from now on; scale is its
+    // pixels per component pixel.
+    void attach (juce::Image& target, float scale);
 
     // A segment from a to b, butt-ended, thickness in component pixels, laid
     // over what is already there, as a fill of its own would be.
     void add (juce::Point<float> a, juce::Point<float> b, float thickness, juce::Colour colour) noexcept;
 
-    // A segment of a polyline of one colour: where segments overlap, the
-    // stronger covers, as where one stroked path overlaps itself. Flush before
-    // starting a polyline of another colour.
+    // A segment of a polyline of one colour: where its segments overlap, the
+    // stronger covers, as where one stroked path overlaps itself. The polyline
+    // appears on finishPolyline.
     void addToPolyline (juce::Point<float> a, juce::Point<float> b, float thickness, juce::Colour colour) noexcept;
-
-    // Draws the segments added since the last flush onto g, then forgets them.
-    void flush (juce::Graphics& g);
+    void finishPolyline() noexcept;
 
 private:
     template <bool polyline>
     void draw (juce::Point<float> a, juce::Point<float> b, float thickness, juce::Colour colour) noexcept;
 
-    juce::Image layer;
     juce::uint8* pixels = nullptr;
     int lineStride = 0, pixelStride = 0, width = 0, height = 0;
     float scale = 1.0f;
+
+    // Coverage of the polyline being drawn, 0..256 a pixel.
+    std::vector<juce::uint16> coverage;
+    juce::PixelARGB polylineColour;
     int dirtyX0 = 0, dirtyY0 = 0, dirtyX1 = -1, dirtyY1 = -1;
 };
 

@@ -82,11 +82,10 @@ void paintStage (benchmark::State& state)
 } // namespace
 
 // The links alone: 500 segments of 60 pixels at assorted angles and alphas,
-// drawn into the layer and put on the stage.
+// drawn into the stage's frame.
 void stageLines (benchmark::State& state)
 {
     juce::Image image (juce::Image::RGB, 520, 510, true, juce::SoftwareImageType());
-    juce::Graphics g (image);
     Dorrik::UI::StageLines lines;
     juce::Random random (7);
     std::vector<std::pair<juce::Point<float>, juce::Point<float>>> segments;
@@ -99,10 +98,9 @@ void stageLines (benchmark::State& state)
 
     for (auto _ : state)
     {
-        lines.begin (g, 520, 510);
+        lines.attach (image, 1.0f);
         for (size_t i = 0; i < segments.size(); ++i)
             lines.add (segments[i].first, segments[i].second, 1.0f, juce::Colour (0xffe7ecf1).withAlpha (0.04f + 0.3f * (float) (i % 7) / 7.0f));
-        lines.flush (g);
     }
 }
 
