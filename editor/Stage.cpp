@@ -348,8 +348,9 @@ bool Stage::prepareFrame (juce::Graphics& g, int w, int h, const Mapping& m)
     const int iw = juce::jmax (1, static_cast<int> (std::ceil (static_cast<float> (w) * frameScale)));
     const int ih = juce::jmax (1, static_cast<int> (std::ceil (static_cast<float> (h) * frameScale)));
 
-    if (background.getWidth() != iw || background.getHeight() != ih || backgroundScale != frameScale)
+    if (backgroundFor != juce::Rectangle<int> (w, h) || backgroundScale != frameScale)
     {
+        backgroundFor = { w, h };
         background = juce::Image (juce::Image::RGB, iw, ih, false, juce::SoftwareImageType());
         frame = juce::Image (juce::Image::RGB, iw, ih, false, juce::SoftwareImageType());
         backgroundScale = frameScale;
@@ -396,6 +397,7 @@ void Stage::drawLinks (juce::Graphics& g, int contact, float couple)
             lines.add (points[0][i], points[1][j], 1.0f, faded (Colours::ink, (pairs.w[k] * 0.3f + 0.04f) * (couple + 0.3f)));
         }
     }
+
     // The touching points, one fill for all, over the lines.
     if (numHits > 0)
     {

@@ -115,6 +115,7 @@ private:
     StageLines lines;
     juce::Image background, frame;
     float frameScale = 1.0f, backgroundScale = 0.0f;
+    juce::Rectangle<int> backgroundFor;
     juce::Path curve, fill, motion, dashed, stroke, shape;
     juce::Font plainFont, boldFont, stripFont;
     juce::String labels[3], offText, hint, status;

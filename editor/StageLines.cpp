@@ -1,6 +1,7 @@
 #include "editor/StageLines.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace Dorrik::UI
 {
@@ -38,12 +39,26 @@ void StageLines::finishPolyline() noexcept
     {
         auto* row = coverage.data() + static_cast<size_t> (y) * static_cast<size_t> (width);
         auto* pixel = pixels + y * lineStride;
-        for (int x = dirtyX0; x <= dirtyX1; ++x)
+        int x = dirtyX0;
+        while (x <= dirtyX1)
         {
-            if (row[x] == 0)
-                continue;
-            reinterpret_cast<juce::PixelRGB*> (pixel + x * pixelStride)->blend (polylineColour, row[x]);
-            row[x] = 0;
+            // Mostly empty: skip eight cells at a time.
+            if (x + 8 <= dirtyX1 + 1)
+            {
+                juce::uint64 eight;
+                std::memcpy (&eight, row + x, sizeof (eight));
+                if (eight == 0)
+                {
+                    x += 8;
+                    continue;
+                }
+            }
+            if (const juce::uint32 amount = row[x]; amount != 0)
+            {
+                reinterpret_cast<juce::PixelRGB*> (pixel + x * pixelStride)->blend (polylineColour, amount + (amount >> 7));
+                row[x] = 0;
+            }
+            ++x;
         }
     }
     dirtyX1 = dirtyY1 = -1;
@@ -117,8 +132,9 @@ void StageLines::draw (juce::Point<float> a, juce::Point<float> b, float thickne
 
             if constexpr (polyline)
             {
+                // Kept in a byte: 256 is stored as 255 and read back as 256.
                 auto& cell = coverage[static_cast<size_t> (i * majorCells + j * minorCells)];
-                cell = static_cast<juce::uint16> (juce::jmax (static_cast<juce::uint32> (cell), amount));
+                cell = static_cast<juce::uint8> (juce::jmax (static_cast<juce::uint32> (cell), juce::jmin (amount, 255u)));
             }
             else
             {

@@ -36,8 +36,8 @@ private:
     int lineStride = 0, pixelStride = 0, width = 0, height = 0;
     float scale = 1.0f;
 
-    // Coverage of the polyline being drawn, 0..256 a pixel.
-    std::vector<juce::uint16> coverage;
+    // Coverage of the polyline being drawn, 0..255 a pixel.
+    std::vector<juce::uint8> coverage;
     juce::PixelARGB polylineColour;
     int dirtyX0 = 0, dirtyY0 = 0, dirtyX1 = -1, dirtyY1 = -1;
 };

@@ -32,6 +32,8 @@ const Scene scenes[] {
     { "CollideWander", { { "a_x", 0.0f }, { "a_y", -0.1f }, { "b_x", 0.1f }, { "b_y", 0.0f }, { "c_x", -0.6f }, { "c_y", 1.2f },
                          { "a_size", 0.8f }, { "b_size", 0.7f }, { "contact", 2.0f }, { "range", 1.0f }, { "cContact", 1.0f },
                          { "cMotion", 5.0f }, { "cLevel", 0.3f }, { "cDepth", 0.6f }, { "a_path", 3.0f }, { "sway", 0.0f } } },
+    // The first factory preset as a new processor starts on it.
+    { "FirstPreset", {} },
 };
 
 void paintStage (benchmark::State& state)
@@ -108,7 +110,7 @@ void stageLines (benchmark::State& state)
 double fastest (const std::vector<double>& v) { return *std::min_element (v.begin(), v.end()); }
 
 BENCHMARK (stageLines)->Unit (benchmark::kMicrosecond)->ComputeStatistics ("min", fastest);
-BENCHMARK (paintStage)->DenseRange (0, 1)->Unit (benchmark::kMicrosecond)->ComputeStatistics ("min", fastest);
+BENCHMARK (paintStage)->DenseRange (0, 2)->Unit (benchmark::kMicrosecond)->ComputeStatistics ("min", fastest);
 
 int main (int argc, char** argv)
 {

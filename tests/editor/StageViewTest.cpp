@@ -297,6 +297,13 @@ TEST (StageView, DrawsWhileTheProcessorRendersOnAnotherThread)
 TEST (StageView, Pictures)
 {
     {
+        // The first factory preset as a new processor starts on it, a chord sounding.
+        StageFixture f;
+        f.fixture->setCurrentProgram (0);
+        f.publishAndTake (24000, { ProcessorFixture::on (0, 48), ProcessorFixture::on (0, 55), ProcessorFixture::on (0, 60) });
+        writePicture (f.picture(), "stage-first-preset-playing");
+    }
+    {
         // A and B overlapping with bonds, Surface C orbiting and pressing, notes sounding.
         StageFixture f;
         for (auto [id, v] : std::initializer_list<std::pair<const char*, float>> {
