@@ -317,23 +317,38 @@ void Stage::drawMotionPath (juce::Graphics& g, juce::Point<float> k, float scale
     const int n = cMotion == motionWander ? 400 : 96;
     const double span = cMotion == motionWander ? 4.0 : 1.0;
 
-    motion.clear();
     for (int j = 0; j <= n; ++j)
     {
         const double t = j * span / n;
-        const auto p = k + motionOffset (cMotion, t, depth, angle) * scale;
-        if (j == 0)
-            motion.startNewSubPath (p);
-        else
-            motion.lineTo (p);
+        motionPoints[j] = k + motionOffset (cMotion, t, depth, angle) * scale;
     }
 
-    static constexpr float dashes[] { 3.0f, 5.0f };
-    dashed.clear();
-    juce::PathStrokeType (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt)
-        .createDashedStroke (dashed, motion, dashes, 2, {}, g.getInternalContext().getPhysicalPixelScaleFactor());
-    g.setColour (faded (Colours::bodyC, showC ? 0.35f : 0.15f));
-    g.fillPath (dashed);
+    // Dashes of 3 and gaps of 5 pixels along the whole path, drawn as one.
+    const auto colour = faded (Colours::bodyC, showC ? 0.35f : 0.15f);
+    constexpr float dash = 3.0f, gap = 5.0f;
+    bool solid = true;
+    float left = dash;
+    for (int j = 1; j <= n; ++j)
+    {
+        const auto from = motionPoints[j - 1], to = motionPoints[j];
+        const float length = from.getDistanceFrom (to);
+        float remaining = length;
+        while (remaining > 0.0f)
+        {
+            const float step = juce::jmin (left, remaining);
+            if (solid)
+                lines.addToPolyline (from + (to - from) * ((length - remaining) / length),
+                                     from + (to - from) * ((length - remaining + step) / length), 1.0f, colour);
+            remaining -= step;
+            left -= step;
+            if (left <= 0.0f)
+            {
+                solid = ! solid;
+                left = solid ? dash : gap;
+            }
+        }
+    }
+    lines.finishPolyline();
 }
 
 bool Stage::prepareFrame (juce::Graphics& g, int w, int h, const Mapping& m)
@@ -420,16 +435,21 @@ void Stage::drawBody (juce::Graphics& g, const Body& body, const juce::Point<flo
     const float r = body.radius * m.scale;
     const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
 
-    g.setColour (Colours::line);
     if (body.isString())
     {
-        stroke.clear();
-        stroke.addLineSegment ({ p.x - r, p.y, p.x + r, p.y }, 1.0f);
-        g.fillPath (stroke);
+        lines.add ({ p.x - r, p.y }, { p.x + r, p.y }, 1.0f, Colours::line);
     }
     else
     {
-        g.drawEllipse (p.x - r, p.y - r, r * 2.0f, r * 2.0f, 1.0f);
+        // The rest circle through the nodes' rest directions, 128 chords
+        // within a twentieth of a pixel of the circle.
+        for (int k = 0; k < N; ++k)
+        {
+            const int next = (k + 1) % N;
+            lines.addToPolyline (p + juce::Point<float> (body.normX[k], body.normY[k]) * r,
+                                 p + juce::Point<float> (body.normX[next], body.normY[next]) * r, 1.0f, Colours::line);
+        }
+        lines.finishPolyline();
     }
 
     curve.clear();

@@ -116,7 +116,8 @@ private:
     juce::Image background, frame;
     float frameScale = 1.0f, backgroundScale = 0.0f;
     juce::Rectangle<int> backgroundFor;
-    juce::Path curve, fill, motion, dashed, stroke, shape;
+    juce::Path curve, fill, stroke, shape;
+    juce::Point<float> motionPoints[401];
     juce::Font plainFont, boldFont, stripFont;
     juce::String labels[3], offText, hint, status;
     int statusKey[6] {};

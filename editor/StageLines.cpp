@@ -109,10 +109,8 @@ void StageLines::draw (juce::Point<float> a, juce::Point<float> b, float thickne
 
     for (int i = first; i < last; ++i)
     {
-        // A polyline's segments meet inside a column; each covers it fully
-        // so that the stronger-covers rule leaves no seam where they meet.
         const float x0 = juce::jmax (static_cast<float> (i), a.x), x1 = juce::jmin (static_cast<float> (i + 1), b.x);
-        const float along = polyline ? 256.0f : (x1 - x0) * 256.0f;
+        const float along = (x1 - x0) * 256.0f;
         const float top = a.y + ((x0 + x1) * 0.5f - a.x) * slope - 0.5f * band;
         if (! (along > 0.0f && top > lowest && top < highest))
             continue;
@@ -132,9 +130,12 @@ void StageLines::draw (juce::Point<float> a, juce::Point<float> b, float thickne
 
             if constexpr (polyline)
             {
+                // Coverage adds up and stops at full, as in a path fill: the
+                // pieces of two segments meeting in a pixel make it whole, and
+                // where the line crosses itself it is not drawn twice.
                 // Kept in a byte: 256 is stored as 255 and read back as 256.
                 auto& cell = coverage[static_cast<size_t> (i * majorCells + j * minorCells)];
-                cell = static_cast<juce::uint8> (juce::jmax (static_cast<juce::uint32> (cell), juce::jmin (amount, 255u)));
+                cell = static_cast<juce::uint8> (juce::jmin (static_cast<juce::uint32> (cell) + amount, 255u));
             }
             else
             {

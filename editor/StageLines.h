@@ -22,9 +22,9 @@ public:
     // over what is already there, as a fill of its own would be.
     void add (juce::Point<float> a, juce::Point<float> b, float thickness, juce::Colour colour) noexcept;
 
-    // A segment of a polyline of one colour: where its segments overlap, the
-    // stronger covers, as where one stroked path overlaps itself. The polyline
-    // appears on finishPolyline.
+    // A segment of a polyline (or of several) of one colour, drawn as one
+    // path: where segments overlap, coverage adds up to full and no further,
+    // as in a path fill. The polyline appears on finishPolyline.
     void addToPolyline (juce::Point<float> a, juce::Point<float> b, float thickness, juce::Colour colour) noexcept;
     void finishPolyline() noexcept;
 

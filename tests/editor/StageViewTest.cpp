@@ -116,6 +116,45 @@ TEST (StageView, EachBodyIsDrawnWhereItsParametersPutIt)
     }
 }
 
+TEST (StageView, SurfaceCsPathIsDashedAroundItsCentreUnlessStill)
+{
+    // C off and silent: only its path and handle are drawn; an orbit of radius
+    // 0.4 x 1.6 u around the centre (0, 1).
+    auto paintWith = [] (float motion)
+    {
+        StageFixture f;
+        for (auto [id, v] : std::initializer_list<std::pair<const char*, float>> {
+                 { "a_x", -1.6f }, { "a_y", -1.2f }, { "b_x", 1.6f }, { "b_y", -1.2f }, { "c_x", 0.0f }, { "c_y", 1.0f },
+                 { "cMotion", motion }, { "cDepth", 0.4f }, { "cAngle", 0.0f } })
+            f.setParam (id, v);
+        f.publishAndTake();
+        return f.picture();
+    };
+    const auto still = paintWith (0.0f), orbit = paintWith (1.0f), plain = paintWith (0.0f);
+
+    auto countMarked = [] (const juce::Image& picture, const juce::Image& reference)
+    {
+        const auto centre = toScreen (0.0f, 1.0f);
+        const float radius = 0.64f * stageScale;
+        int marked = 0;
+        for (int i = 0; i < 360; ++i)
+        {
+            const float angle = (float) i * juce::MathConstants<float>::twoPi / 360.0f;
+            const auto p = centre + juce::Point<float> (std::cos (angle), std::sin (angle)) * radius;
+            const int x = (int) std::floor (p.x), y = (int) std::floor (p.y);
+            marked += picture.getPixelAt (x, y).getBlue() > reference.getPixelAt (x, y).getBlue() + 8 ? 1 : 0;
+        }
+        return marked;
+    };
+
+    EXPECT_EQ (countMarked (plain, still), 0);
+    // Dashes of 3 and gaps of 5: about three eighths of the circle.
+    const int dashed = countMarked (orbit, still);
+    EXPECT_GT (dashed, 360 * 2 / 8);
+    EXPECT_LT (dashed, 360 * 5 / 8);
+    writePicture (orbit, "stage-c-off-orbit-path");
+}
+
 TEST (StageView, ChoosingAScanPathRebuildsTheCopysPath)
 {
     StageFixture f;
