@@ -1,7 +1,6 @@
 #include "editor/StageLines.h"
 
 #include <cmath>
-#include <cstring>
 
 namespace Dorrik::UI
 {
@@ -18,8 +17,11 @@ void StageLines::attach (juce::Image& target, float pixelScale)
     scale = pixelScale;
     const auto cells = static_cast<size_t> (width) * static_cast<size_t> (height);
     if (coverage.size() != cells)
+    {
         coverage.assign (cells, 0);
-    dirtyX1 = dirtyY1 = -1;
+        touched.clear();
+        touched.reserve (cells);
+    }
 }
 
 void StageLines::add (juce::Point<float> a, juce::Point<float> b, float thickness, juce::Colour colour) noexcept
@@ -35,33 +37,14 @@ void StageLines::addToPolyline (juce::Point<float> a, juce::Point<float> b, floa
 
 void StageLines::finishPolyline() noexcept
 {
-    for (int y = dirtyY0; y <= dirtyY1; ++y)
+    for (const int cell : touched)
     {
-        auto* row = coverage.data() + static_cast<size_t> (y) * static_cast<size_t> (width);
-        auto* pixel = pixels + y * lineStride;
-        int x = dirtyX0;
-        while (x <= dirtyX1)
-        {
-            // Mostly empty: skip eight cells at a time.
-            if (x + 8 <= dirtyX1 + 1)
-            {
-                juce::uint64 eight;
-                std::memcpy (&eight, row + x, sizeof (eight));
-                if (eight == 0)
-                {
-                    x += 8;
-                    continue;
-                }
-            }
-            if (const juce::uint32 amount = row[x]; amount != 0)
-            {
-                reinterpret_cast<juce::PixelRGB*> (pixel + x * pixelStride)->blend (polylineColour, amount + (amount >> 7));
-                row[x] = 0;
-            }
-            ++x;
-        }
+        auto* pixel = pixels + (cell / width) * lineStride + (cell % width) * pixelStride;
+        const juce::uint32 amount = coverage[static_cast<size_t> (cell)];
+        reinterpret_cast<juce::PixelRGB*> (pixel)->blend (polylineColour, amount + (amount >> 7));
+        coverage[static_cast<size_t> (cell)] = 0;
     }
-    dirtyX1 = dirtyY1 = -1;
+    touched.clear();
 }
 
 template <bool polyline>
@@ -105,7 +88,6 @@ void StageLines::draw (juce::Point<float> a, juce::Point<float> b, float thickne
     const int majorStep = steep ? lineStride : pixelStride, minorStep = steep ? pixelStride : lineStride;
     const int majorCells = steep ? width : 1, minorCells = steep ? 1 : width;
     const float lowest = -band - 1.0f, highest = static_cast<float> (minorSize) + 1.0f;
-    int low = minorSize, high = -1;
 
     for (int i = first; i < last; ++i)
     {
@@ -134,28 +116,18 @@ void StageLines::draw (juce::Point<float> a, juce::Point<float> b, float thickne
                 // pieces of two segments meeting in a pixel make it whole, and
                 // where the line crosses itself it is not drawn twice.
                 // Kept in a byte: 256 is stored as 255 and read back as 256.
-                auto& cell = coverage[static_cast<size_t> (i * majorCells + j * minorCells)];
+                const int index = i * majorCells + j * minorCells;
+                auto& cell = coverage[static_cast<size_t> (index)];
+                if (cell == 0)
+                    touched.push_back (index);
                 cell = static_cast<juce::uint8> (juce::jmin (static_cast<juce::uint32> (cell) + amount, 255u));
             }
             else
             {
                 reinterpret_cast<juce::PixelRGB*> (pixels + i * majorStep + j * minorStep)->blend (src, amount);
             }
-            low = juce::jmin (low, j);
-            high = juce::jmax (high, j);
         }
     }
-
-    if (! polyline || high < low)
-        return;
-
-    const int x0 = steep ? low : first, x1 = steep ? high : last - 1;
-    const int y0 = steep ? first : low, y1 = steep ? last - 1 : high;
-    const bool empty = dirtyX1 < 0;
-    dirtyX0 = empty ? x0 : juce::jmin (dirtyX0, x0);
-    dirtyY0 = empty ? y0 : juce::jmin (dirtyY0, y0);
-    dirtyX1 = juce::jmax (dirtyX1, x1);
-    dirtyY1 = juce::jmax (dirtyY1, y1);
 }
 
 } // namespace Dorrik::UI

@@ -36,10 +36,11 @@ private:
     int lineStride = 0, pixelStride = 0, width = 0, height = 0;
     float scale = 1.0f;
 
-    // Coverage of the polyline being drawn, 0..255 a pixel.
+    // Coverage of the polyline being drawn, 0..255 a pixel, and the pixels
+    // it has touched.
     std::vector<juce::uint8> coverage;
+    std::vector<int> touched;
     juce::PixelARGB polylineColour;
-    int dirtyX0 = 0, dirtyY0 = 0, dirtyX1 = -1, dirtyY1 = -1;
 };
 
 } // namespace Dorrik::UI
