@@ -2,7 +2,6 @@
 
 #include "editor/Colours.h"
 #include "editor/LookAndFeel.h"
-#include "editor/StageLines.h"
 #include "processor/PluginProcessor.h"
 
 #include <cmath>
