@@ -155,6 +155,42 @@ TEST (StageView, SurfaceCsPathIsDashedAroundItsCentreUnlessStill)
     writePicture (orbit, "stage-c-off-orbit-path");
 }
 
+TEST (StageView, SurfaceCIsShownWhenItTouchesOrSounds)
+{
+    struct Case { float cContact, cLevel; bool body, strip; };
+    for (const Case& c : { Case { 0.0f, 0.0f, false, false }, Case { 0.0f, 0.3f, true, true }, Case { 3.0f, 0.0f, true, false } })
+    {
+        SCOPED_TRACE (juce::String (c.cContact) + ", " + juce::String (c.cLevel));
+        StageFixture f;
+        for (auto [id, v] : std::initializer_list<std::pair<const char*, float>> {
+                 { "a_x", -1.6f }, { "a_y", -1.2f }, { "b_x", 1.6f }, { "b_y", -1.2f }, { "c_x", 0.0f }, { "c_y", 0.8f },
+                 { "a_size", 0.2f }, { "b_size", 0.2f }, { "c_size", 0.2f }, { "cContact", c.cContact }, { "cLevel", c.cLevel } })
+            f.setParam (id, v);
+        f.publishAndTake();
+        const auto picture = f.picture();
+        const auto k = toScreen (0.0f, 0.8f);
+
+        // C's ring of radius 0.54 u at rest around its path centre.
+        EXPECT_EQ (showsBody (picture, k + juce::Point<float> (0.0f, 0.54f * stageScale), 2, 40), c.body);
+
+        // "C off" above the handle: text brighter than the background.
+        int bright = 0;
+        for (int y = (int) k.y - 28; y < (int) k.y - 14; ++y)
+            for (int x = (int) k.x - 40; x < (int) k.x + 40; ++x)
+                bright += picture.getPixelAt (x, y).getBrightness() > 0.3f ? 1 : 0;
+        EXPECT_EQ (bright > 0, ! c.body);
+
+        // Two strips of half the width each, or three of a third: at x = 450
+        // the flat baseline is B's (more green than red) or C's (more red).
+        const auto line = picture.getPixelAt (450, stageHeight - 22);
+        EXPECT_GT (line.getBrightness(), 0.3f);
+        if (c.strip)
+            EXPECT_GT ((int) line.getRed(), (int) line.getGreen());
+        else
+            EXPECT_GT ((int) line.getGreen(), (int) line.getRed() + 20);
+    }
+}
+
 TEST (StageView, ChoosingAScanPathRebuildsTheCopysPath)
 {
     StageFixture f;
