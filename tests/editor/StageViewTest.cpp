@@ -191,6 +191,29 @@ TEST (StageView, SurfaceCIsShownWhenItTouchesOrSounds)
     }
 }
 
+TEST (StageView, TheSelectedBodyIsDrawnOnTop)
+{
+    // A's and B's handles overlap: the body drawn last shows where they do.
+    struct Case { int selected, onTop; bool opaque; };
+    for (const Case& c : { Case { 0, 0, true }, Case { 1, 1, true }, Case { 2, 0, false } })
+    {
+        SCOPED_TRACE (c.selected);
+        StageFixture f;
+        for (auto [id, v] : std::initializer_list<std::pair<const char*, float>> {
+                 { "a_x", 0.0f }, { "a_y", 0.0f }, { "b_x", 10.0f / stageScale }, { "b_y", 0.0f }, { "c_x", 0.0f }, { "c_y", 1.8f },
+                 { "a_size", 0.2f }, { "b_size", 0.2f } })
+            f.setParam (id, v);
+        f.publishAndTake();
+        f.stage->selected = c.selected;
+        const auto picture = f.picture();
+        const auto between = picture.getPixelAt ((int) stageCentreX + 5, (int) stageCentreY - 7);
+        if (c.opaque)
+            EXPECT_LE (difference (between, bodyColours[c.onTop]), 1);
+        else
+            EXPECT_EQ (nearestBody (between, 80), c.onTop);
+    }
+}
+
 TEST (StageView, ChoosingAScanPathRebuildsTheCopysPath)
 {
     StageFixture f;
