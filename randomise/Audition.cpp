@@ -1,5 +1,7 @@
 #include "randomise/Audition.h"
 
+#include "engine/Float8.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -40,7 +42,9 @@ void renderInto (DorrikProcessor& processor, double seconds, Events events, juce
     std::stable_sort (events.begin(), events.end(),
                       [] (const auto& x, const auto& y) { return std::get<0> (x) < std::get<0> (y); });
 
-    juce::AudioBuffer<float> scratch (2, blockSize);
+    // With an output, each block renders straight into its place there; the
+    // scratch buffer serves only renders that keep nothing.
+    juce::AudioBuffer<float> scratch (2, out != nullptr ? 0 : blockSize);
     juce::MidiBuffer midi;
     midi.ensureSize ((size_t) std::max<size_t> (64, events.size() * 8));
     size_t next = 0;
@@ -63,15 +67,84 @@ void renderInto (DorrikProcessor& processor, double seconds, Events events, juce
             midi.addEvent (message, 3, (int) std::max (0.0, t - (double) s));
         }
 
-        scratch.setSize (2, m, false, false, true);
-        scratch.clear();
-        processor.processBlock (scratch, midi);
-
         if (out != nullptr)
-            for (int ch = 0; ch < 2; ++ch)
-                out->copyFrom (ch, s, scratch, ch, 0, m);
+        {
+            juce::AudioBuffer<float> block (out->getArrayOfWritePointers(), 2, s, m);
+            block.clear();
+            processor.processBlock (block, midi);
+        }
+        else
+        {
+            scratch.setSize (2, m, false, false, true);
+            scratch.clear();
+            processor.processBlock (scratch, midi);
+        }
     }
 }
+
+// Sums run in eight interleaved lanes, added up at the end: the same figures
+// to float precision as one running sum, without waiting on each addition.
+namespace
+{
+    constexpr int lanes = 8;
+
+    double total (const double (&lane)[lanes])
+    {
+        return ((lane[0] + lane[1]) + (lane[2] + lane[3])) + ((lane[4] + lane[5]) + (lane[6] + lane[7]));
+    }
+
+    DORRIK_AVX2_CLONES double sumOfSquares (const float* x, int length)
+    {
+        double lane[lanes] {};
+        int i = 0;
+        for (; i + lanes <= length; i += lanes)
+            for (int k = 0; k < lanes; ++k)
+                lane[k] += (double) x[i + k] * (double) x[i + k];
+        for (; i < length; ++i)
+            lane[0] += (double) x[i] * (double) x[i];
+        return total (lane);
+    }
+    // One pass over a channel: finiteness, peak, and the sums of samples,
+    // squares and squared first differences (none before the first sample).
+    struct ChordSums
+    {
+        double sum[lanes] {}, squares[lanes] {}, differences[lanes] {};
+        float peak[lanes] {};
+        int finite[lanes] { 1, 1, 1, 1, 1, 1, 1, 1 };
+
+        DORRIK_AVX2_CLONES void add (const float* x, int n)
+        {
+            auto take = [&] (int k, int i)
+            {
+                const float a = std::abs (x[i]);
+                finite[k] &= (int) (a <= std::numeric_limits<float>::max());
+                peak[k] = std::max (peak[k], a);
+                sum[k] += x[i];
+                squares[k] += (double) x[i] * (double) x[i];
+                const double d = i > 0 ? x[i] - x[i - 1] : 0.0f;
+                differences[k] += d * d;
+            };
+
+            int i = 0;
+            for (; i < std::min (lanes, n); ++i)
+                take (i, i);
+            for (; i + lanes <= n; i += lanes)
+                for (int k = 0; k < lanes; ++k)
+                {
+                    const float v = x[i + k];
+                    const float a = std::abs (v);
+                    finite[k] &= (int) (a <= std::numeric_limits<float>::max());
+                    peak[k] = std::max (peak[k], a);
+                    sum[k] += v;
+                    squares[k] += (double) v * (double) v;
+                    const double d = v - x[i + k - 1];
+                    differences[k] += d * d;
+                }
+            for (; i < n; ++i)
+                take (0, i);
+        }
+    };
+} // namespace
 
 float gatedDb (const juce::AudioBuffer<float>& buffer)
 {
@@ -85,20 +158,21 @@ float gatedDb (const juce::AudioBuffer<float>& buffer)
                                buffer.getNumChannels() > 1 ? buffer.getReadPointer (1) : nullptr };
 
     std::vector<double> energy ((size_t) blocks);
-    double loudest = 0.0;
     for (int k = 0; k < blocks; ++k)
     {
-        double sum = 0.0;
-        for (const float* x : channels)
-            if (x != nullptr)
-                for (int i = k * loudnessBlock; i < (k + 1) * loudnessBlock; ++i)
-                    sum += (double) x[i] * (double) x[i];
-        energy[(size_t) k] = sum / (2.0 * loudnessBlock);
-        // Written as a comparison so that a block that is not a number never
-        // becomes the loudest, nor is kept below.
-        if (energy[(size_t) k] > loudest)
-            loudest = energy[(size_t) k];
+        double sums[2] {};
+        for (int ch = 0; ch < 2; ++ch)
+            if (channels[ch] != nullptr)
+                sums[ch] = sumOfSquares (channels[ch] + k * loudnessBlock, loudnessBlock);
+        energy[(size_t) k] = (sums[0] + sums[1]) / (2.0 * loudnessBlock);
     }
+
+    // Written as comparisons so that a block that is not a number never
+    // becomes the loudest, nor is kept.
+    double loudest = 0.0;
+    for (const double e : energy)
+        if (e > loudest)
+            loudest = e;
 
     const double gate = 0.001 * loudest;
     double kept = 0.0;
@@ -119,35 +193,23 @@ Measure measureRenders (const juce::AudioBuffer<float>& chord, const juce::Audio
 {
     Measure measure;
     const int n = chord.getNumSamples();
-    const int channels = std::min (2, chord.getNumChannels());
 
-    double sum = 0.0, squares = 0.0, differences = 0.0;
-    float peak = 0.0f;
-    for (int ch = 0; ch < channels; ++ch)
+    ChordSums sums;
+    for (int ch = 0; ch < std::min (2, chord.getNumChannels()); ++ch)
+        sums.add (chord.getReadPointer (ch), n);
+    const auto& [sum, squares, differences, peak, finite] = sums;
+
+    if (std::any_of (finite, finite + lanes, [] (int f) { return f == 0; }))
     {
-        const float* x = chord.getReadPointer (ch);
-        for (int i = 0; i < n; ++i)
-        {
-            if (! std::isfinite (x[i]))
-            {
-                Measure broken;
-                broken.ok = false;
-                return broken;
-            }
-            sum += x[i];
-            squares += (double) x[i] * (double) x[i];
-            if (i > 0)
-            {
-                const double d = x[i] - x[i - 1];
-                differences += d * d;
-            }
-            peak = std::max (peak, std::abs (x[i]));
-        }
+        measure.ok = false;
+        return measure;
     }
 
-    measure.dc = n > 0 ? (float) (sum / (2.0 * n)) : 0.0f;
-    measure.peakDb = peak > 0.0f ? std::max ((float) (20.0 * std::log10 ((double) peak)), floorDb) : floorDb;
-    measure.brightHz = squares > 1e-12 ? (float) (std::sqrt (differences / squares) * 7639.437268410977) : 0.0f;
+    const float p = *std::max_element (peak, peak + lanes);
+    const double q = total (squares);
+    measure.dc = n > 0 ? (float) (total (sum) / (2.0 * n)) : 0.0f;
+    measure.peakDb = p > 0.0f ? std::max ((float) (20.0 * std::log10 ((double) p)), floorDb) : floorDb;
+    measure.brightHz = q > 1e-12 ? (float) (std::sqrt (total (differences) / q) * 7639.437268410977) : 0.0f;
     measure.loudDb = (gatedDb (chord) + gatedDb (note)) * 0.5f;
     return measure;
 }
