@@ -1,5 +1,8 @@
 #include "randomise/Audition.h"
 
+// The processor tests' allocation counter, built into this program too.
+#include "processor/AllocationCounter.cpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -233,6 +236,28 @@ TEST (RenderIntoTest, NothingToRender)
     renderInto (lab, -1.0, {}, &out);
     EXPECT_TRUE (lab.blocks.empty());
     EXPECT_EQ (out.getNumSamples(), 0);
+}
+
+TEST (RenderIntoTest, AllocatesNothingPerBlock)
+{
+    if (! AllocationCounter::available())
+        GTEST_SKIP() << "no allocation counter in this build";
+
+    DorrikProcessor live;
+    auto& lab = live.getLab();
+    auto count = [&] (double seconds)
+    {
+        juce::AudioBuffer<float> out (2, (int) (seconds * 48000.0));
+        const Events events { { 0.05, 60, true }, { 0.06, 64, true }, { 0.07, 60, false } };
+        AllocationCounter::start();
+        renderInto (lab, seconds, events, &out);
+        renderInto (lab, seconds, events, nullptr);
+        return AllocationCounter::stop();
+    };
+
+    const long shortRender = count (0.1);
+    EXPECT_EQ (count (6.0), shortRender);
+    EXPECT_LT (shortRender, 20);
 }
 
 // ---------------------------------------------------------------- gatedDb
