@@ -5,9 +5,10 @@
 // AuditionVsPlain: the same audition and, on the same processor, a plain
 // processBlock render of the same 12.2 s with the same notes and panics into
 // one block-sized buffer, alternated; overheadPct = audition / plain - 1.
-// Level: levelThroughLimiter of the preset's sound, its loudness claimed
-// 12 dB lower than measured so that the level drives its peak into the
-// limiter and the levelling re-auditions.
+// Level/preset/lower: levelThroughLimiter of the preset's sound after its
+// audition at trim 0, the loudness claimed `lower` dB below the measured one
+// (12: the level drives the peak into the limiter and the levelling
+// re-auditions). reauditions and reached: what one call did.
 
 #include "randomise/Audition.h"
 
@@ -138,12 +139,12 @@ namespace
         Dorrik::Randomise::Result sound;
         sound.params = lab.params;
         sound.measure = Dorrik::Randomise::audition (lab.lab, lab.params, false);
-        sound.measure.loudDb -= 12.0f;
+        sound.measure.loudDb -= (float) state.range (1);
 
         // How many re-auditions one call makes (outside the timing).
         int reauditions = 0;
         auto counted = sound;
-        Dorrik::Randomise::levelThroughLimiter (counted, [&] (const std::map<juce::String, float>& p)
+        const bool reached = Dorrik::Randomise::levelThroughLimiter (counted, [&] (const std::map<juce::String, float>& p)
                                                 {
                                                     ++reauditions;
                                                     return Dorrik::Randomise::audition (lab.lab, p, true);
@@ -156,6 +157,7 @@ namespace
         }
         state.SetLabel (lab.lab.getProgramName ((int) state.range (0)).toStdString());
         state.counters["reauditions"] = reauditions;
+        state.counters["reached"] = reached ? 1 : 0;
     }
 } // namespace
 
@@ -163,7 +165,7 @@ BENCHMARK (Audition)->DenseRange (0, 19)->Unit (benchmark::kMillisecond)->MinTim
 BENCHMARK (Measures)->Unit (benchmark::kMillisecond);
 BENCHMARK (Plain)->DenseRange (0, 19)->Unit (benchmark::kMillisecond)->MinTime (1.0);
 BENCHMARK (AuditionVsPlain)->DenseRange (0, 19)->Unit (benchmark::kMillisecond)->MinTime (2.0);
-BENCHMARK (Level)->DenseRange (0, 19)->Unit (benchmark::kMillisecond)->MinTime (1.0);
+BENCHMARK (Level)->ArgsProduct ({ benchmark::CreateDenseRange (0, 19, 1), { 0, 12 } })->Unit (benchmark::kMillisecond)->MinTime (1.0);
 
 // Prints each preset's audition measures on a fresh lab, bit for bit, and a
 // digest of the audition's renders: speed work must leave every line as it was.
