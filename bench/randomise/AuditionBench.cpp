@@ -167,9 +167,12 @@ BENCHMARK (Plain)->DenseRange (0, 19)->Unit (benchmark::kMillisecond)->MinTime (
 BENCHMARK (AuditionVsPlain)->DenseRange (0, 19)->Unit (benchmark::kMillisecond)->MinTime (2.0);
 BENCHMARK (Level)->ArgsProduct ({ benchmark::CreateDenseRange (0, 19, 1), { 0, 12 } })->Unit (benchmark::kMillisecond)->MinTime (1.0);
 
-// Prints each preset's audition measures on a fresh lab, bit for bit, and a
-// digest of the audition's renders: speed work must leave every line as it was.
-int printAuditionDigests()
+// AuditionDigest (run once, alone: --benchmark_filter=AuditionDigest) prints
+// each preset's audition measures on a fresh lab, bit for bit, and a digest
+// of the audition's renders: speed work must leave every line as it was.
+namespace
+{
+void printAuditionDigests()
 {
     for (int preset = 0; preset < 20; ++preset)
     {
@@ -212,5 +215,13 @@ int printAuditionDigests()
                      (unsigned long long) digest,
                      again2.loudDb == m.loudDb && again2.peakDb == m.peakDb && again2.dc == m.dc && again2.brightHz == m.brightHz);
     }
-    return 0;
 }
+
+void AuditionDigest (benchmark::State& state)
+{
+    for (auto _ : state)
+        printAuditionDigests();
+}
+} // namespace
+
+BENCHMARK (AuditionDigest)->Iterations (1)->Unit (benchmark::kSecond);
