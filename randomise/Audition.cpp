@@ -30,10 +30,7 @@ namespace
 
     float round01 (float x) { return std::round (x * 10.0f) / 10.0f; }
     float clampTrim (float x) { return juce::jlimit (-18.0f, 18.0f, x); }
-} // namespace
 
-namespace
-{
     // Renders n samples in blocks with the sorted events and hands every
     // block, once rendered, to observe (left, right, samples).
     template <typename Observe>
