@@ -53,7 +53,54 @@ Result current (const DorrikProcessor& processor);
 // gesture, in map order, then the materials, the name and one patch change.
 void apply (DorrikProcessor& processor, const Result& result);
 
-// documents / "Melsor" / "Dorrik" / "Patches", created when missing.
+// documents / "Melsor" / "Dorrik" / "Patches", created when missing; the
+// folder is returned whether or not it could be made.
 juce::File patchFolder();
+
+// The same, telling the caller in `outcome` when the folder is not there
+// afterwards (no documents folder, no permission, a file in the way). A
+// failed call leaves no new folder behind.
+juce::File patchFolder (juce::Result& outcome);
+
+// Puts the parameters on the lab processor, plays a four-note chord and a
+// single note through it offline and measures the result. With keepTrim false
+// the patch level is heard at 0 dB whatever the map holds for "trim".
+Measure audition (DorrikProcessor& lab, const std::map<juce::String, float>& params, bool keepTrim);
+
+} // namespace Dorrik::Randomise
+
+// New sounds: by character and part, crossbred from two factory presets, or
+// varied from the current one. Each auditions its candidates in the lab
+// processor and returns the first that passes and is levelled, else the
+// sixteenth. Every draw comes from the caller's generator.
+namespace Dorrik::Randomise
+{
+
+// The eight parts of a sound, as bits of a mask; 255 is a whole new sound.
+enum Part : int
+{
+    BodyA = 1,
+    BodyB = 2,
+    Interaction = 4,
+    SurfaceC = 8,
+    NoteStrike = 16,
+    Tone = 32,
+    Effects = 64,
+    EnvelopesAndLfos = 128
+};
+
+// The character of factory preset `index`; Pad outside 0..19.
+Character factoryCharacter (int index);
+
+// Renews the parts in partMask of `base` for the character (Any draws one per
+// attempt); parts outside the mask keep the base's values.
+Result generate (DorrikProcessor& processor, const Result& base, Character character, int partMask, juce::Random& random);
+
+// A child of two different factory presets, each part whole from one of them.
+Result crossbreed (DorrikProcessor& processor, juce::Random& random);
+
+// `base` with every continuous parameter and the positions of body B and
+// Surface C jittered by `amount` (0.3 subtle, 0.55 medium, 0.9 strong).
+Result vary (DorrikProcessor& processor, const Result& base, float amount, juce::Random& random);
 
 } // namespace Dorrik::Randomise

@@ -1,6 +1,7 @@
 #include "randomise/Randomise.h"
 
 #include <cmath>
+#include <vector>
 
 namespace Dorrik::Randomise
 {
@@ -58,14 +59,50 @@ void apply (DorrikProcessor& processor, const Result& result)
     ++processor.patchChanges;
 }
 
+juce::File patchFolder (juce::Result& outcome)
+{
+    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    const juce::File chain[3] { documents.getChildFile ("Melsor"),
+                                documents.getChildFile ("Melsor").getChildFile ("Dorrik"),
+                                documents.getChildFile ("Melsor").getChildFile ("Dorrik").getChildFile ("Patches") };
+    const auto& folder = chain[2];
+    outcome = juce::Result::ok();
+
+    if (folder.isDirectory())
+        return folder;
+
+    // Only our own folders are made: a missing documents folder is the
+    // user's to create, not ours.
+    if (documents == juce::File() || ! documents.isDirectory())
+    {
+        outcome = juce::Result::fail ("There is no documents folder at " + documents.getFullPathName());
+        return folder;
+    }
+
+    // One level at a time, so that a failure can take back what this call
+    // made and leave the disk as it was.
+    std::vector<juce::File> made;
+    for (const auto& level : chain)
+    {
+        if (level.isDirectory())
+            continue;
+        if (const auto created = level.createDirectory(); created.failed())
+        {
+            for (auto it = made.rbegin(); it != made.rend(); ++it)
+                it->deleteFile();
+            outcome = juce::Result::fail ("Couldn't create the folder " + level.getFullPathName() + ": "
+                                          + created.getErrorMessage());
+            return folder;
+        }
+        made.push_back (level);
+    }
+    return folder;
+}
+
 juce::File patchFolder()
 {
-    const auto folder = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
-                            .getChildFile ("Melsor")
-                            .getChildFile ("Dorrik")
-                            .getChildFile ("Patches");
-    folder.createDirectory();
-    return folder;
+    auto ignored = juce::Result::ok();
+    return patchFolder (ignored);
 }
 
 } // namespace Dorrik::Randomise
