@@ -1,6 +1,6 @@
-#include "processor/PluginProcessor.h"
+#include "editor/PluginEditor.h"
 
 juce::AudioProcessorEditor* DorrikProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new DorrikEditor (*this);
 }

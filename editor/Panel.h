@@ -1,0 +1,175 @@
+#pragma once
+
+// The whole editor surface: header, stage, body and interaction block, six
+// tabbed pages, the bottom strip and the on-screen keyboard, laid out on a
+// fixed 1060 x 800 canvas that the editor window scales as a whole.
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_audio_utils/juce_audio_utils.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "editor/EnvGraph.h"
+#include "editor/Knob.h"
+#include "editor/LfoStrip.h"
+#include "editor/LookAndFeel.h"
+#include "editor/Segmented.h"
+#include "editor/Stage.h"
+#include "editor/Stepper.h"
+#include "processor/PluginProcessor.h"
+#include "randomise/Randomise.h"
+
+#include <memory>
+#include <vector>
+
+namespace Dorrik::UI
+{
+
+// The preset box. The framework's box stays silent when the user picks the
+// entry it already shows; this one hands every pick to onChange, so that
+// picking the current preset loads it again.
+class PresetBox : public juce::ComboBox
+{
+public:
+    void showPopup() override;
+
+    // What a pick from the pop-up does: select the item and call onChange.
+    void pick (int itemId);
+};
+
+class Panel : public juce::Component, private juce::Timer
+{
+public:
+    explicit Panel (DorrikProcessor& processor);
+    ~Panel() override;
+
+    void paint (juce::Graphics&) override;
+    bool keyPressed (const juce::KeyPress&) override;
+    void resized() override;
+
+    // Public so that tests and benchmarks can drive one tick directly.
+    void timerCallback() override;
+
+    void selectBody (int body);
+    void showTab (int tab);
+    void refreshPresetBox();
+
+    // Value texts handed to the steppers and the cutoff knob, and the envelope
+    // pictures' shapes from the current parameters.
+    static juce::String transposeText (int v);
+    static juce::String octaveText (int v);
+    static juce::String vowelText (float x);
+    static juce::String tuneText (float x);
+    EnvGraph::Shape ampShape() const;
+    EnvGraph::Shape filterShape() const;
+    EnvGraph::Shape modShape() const;
+
+    // The material caption for position m of the given body, from the body's
+    // current material parameters.
+    juce::String materialCaption (int body, float m) const;
+
+    // What the header meter and readout show for a peak and a limiter gain.
+    static float meterLevelDb (float peak);
+    static float meterFraction (float peak);
+    static juce::String limitingText (float gain);
+
+    // Colours::bodyA, bodyB or bodyC; anything but 0 and 1 counts as C.
+    static juce::Colour bodyColour (int body);
+
+    // The design canvas every bound lies on.
+    static constexpr int canvasWidth = 1060;
+    static constexpr int canvasHeight = 800;
+
+    DorrikProcessor& processor;
+    juce::AudioProcessorValueTreeState& state { processor.apvts };
+    LookAndFeel lookAndFeel;
+    int selectedBody = 0;
+    int currentTab = 0;
+
+    PresetBox presetBox;
+    juce::TextButton prevButton { "<" }, nextButton { ">" }, panicButton { "All notes off" },
+        randomButton { "Random..." }, loadButton { "Load" }, saveButton { "Save" };
+    std::unique_ptr<juce::FileChooser> chooser;
+    juce::File lastFolder;
+    juce::Random random;
+    std::vector<Dorrik::Randomise::Result> history;
+    juce::String shownName;
+
+    Stepper transposeStepper { state, transposeText };
+    Stage stage { processor };
+    Segmented bodySelector { state, { "A", "B", "C" }, Colours::bodyA };
+    Segmented shapeSelector { state, topologyChoices, Colours::ink }, scanSelector { state, pathChoices, Colours::ink };
+    Stepper octaveStepper { state, octaveText };
+    juce::Slider materialSlider;
+    juce::String materialText;
+    Segmented contactSelector { state, contactChoices, Colours::ink };
+    Knob coupleKnob { state, "Coupling", Colours::ink }, rangeKnob { state, "Range", Colours::ink },
+        swayKnob { state, "Sway", Colours::ink }, swayRateKnob { state, "Sway rate", Colours::ink },
+        warpKnob { state, "Warp B>A", Colours::ink }, mixKnob { state, "Mix", Colours::ink };
+
+    juce::OwnedArray<juce::TextButton> tabs;
+    juce::Component pages[6];
+
+    Knob tensionKnob { state, "Tension", Colours::bodyA }, weightKnob { state, "Weight", Colours::bodyA },
+        sustainKnob { state, "Sustain", Colours::bodyA }, springKnob { state, "Springiness", Colours::bodyA },
+        nonlinearKnob { state, "Nonlinear", Colours::bodyA }, hidampKnob { state, "High damp", Colours::bodyA },
+        hardnessKnob { state, "Hardness", Colours::bodyA }, sizeKnob { state, "Size", Colours::bodyA };
+    Segmented cContactSelector { state, cContactChoices, Colours::bodyC }, cMotionSelector { state, cMotionChoices, Colours::bodyC };
+    Segmented strikeTargetSelector { state, targetChoices, Colours::ink }, hammerSelector { state, hammerChoices, Colours::ink };
+    juce::ToggleButton cSyncToggle { "Tempo sync" }, cRetrigToggle { "Restart path on each phrase" };
+    Knob cCoupleKnob { state, "Strength", Colours::bodyC }, cRangeKnob { state, "Range", Colours::bodyC },
+        cSpeedKnob { state, "Speed", Colours::bodyC }, cDepthKnob { state, "Path size", Colours::bodyC },
+        cAngleKnob { state, "Angle", Colours::bodyC }, cLevelKnob { state, "Level", Colours::bodyC };
+    Knob strikeKnob { state, "Strike level", Colours::ink }, strikePosKnob { state, "Position", Colours::ink },
+        pullDepthKnob { state, "Depth", Colours::ink }, pullTimeKnob { state, "Pull time", Colours::ink },
+        pullAutoKnob { state, "Auto release", Colours::ink }, pullRingKnob { state, "Ring after", Colours::ink };
+    juce::ComboBox cDivBox;
+    juce::Label cDivLabel { {}, "Cycle" };
+    Knob cutoffKnob { state, "Cutoff", Colours::ink }, resKnob { state, "Res", Colours::ink },
+        envAmtKnob { state, "Env amt", Colours::ink }, envDecayKnob { state, "Decay", Colours::ink };
+    Knob driveKnob { state, "Drive", Colours::ink }, holdKnob { state, "Level hold", Colours::ink },
+        driftKnob { state, "Drift", Colours::ink }, widthKnob { state, "Width", Colours::ink };
+    juce::ToggleButton chorusOnToggle { "Chorus" }, delayOnToggle { "Delay" }, delaySyncToggle { "Sync" },
+        delayPingToggle { "Ping-pong" }, reverbOnToggle { "Reverb" };
+    Knob chorusRateKnob { state, "Rate", Colours::fx }, chorusDepthKnob { state, "Depth", Colours::fx },
+        chorusSpreadKnob { state, "Spread", Colours::fx }, chorusMixKnob { state, "Mix", Colours::fx },
+        delayTimeKnob { state, "Time", Colours::fx }, delayFeedbackKnob { state, "Feedback", Colours::fx },
+        delayToneKnob { state, "Tone", Colours::fx }, delayMixKnob { state, "Mix", Colours::fx },
+        reverbSizeKnob { state, "Decay", Colours::fx }, reverbDampKnob { state, "Damping", Colours::fx },
+        reverbPredelayKnob { state, "Predelay", Colours::fx }, reverbMixKnob { state, "Mix", Colours::fx };
+    juce::ComboBox delayDivBox;
+    juce::Label delayDivLabel { {}, "Division" };
+    Knob attackKnob { state, "Attack", Colours::ink }, releaseKnob { state, "Release", Colours::ink };
+    Knob motionKnob { state, "Physics rate", Colours::ink }, trimKnob { state, "Patch level", Colours::ink },
+        volumeKnob { state, "Volume", Colours::ink };
+    Knob ampDecayKnob { state, "Decay", Colours::ink }, ampSustainKnob { state, "Sustain", Colours::ink },
+        fAttackKnob { state, "Attack", Colours::ink }, fSustainKnob { state, "Sustain", Colours::ink },
+        fReleaseKnob { state, "Release", Colours::ink };
+    Knob modAttackKnob { state, "Attack", Colours::mod }, modDecayKnob { state, "Decay", Colours::mod },
+        modSustainKnob { state, "Sustain", Colours::mod }, modReleaseKnob { state, "Release", Colours::mod },
+        modAmtKnob { state, "Amount", Colours::mod };
+    Segmented filterTypeSelector { state, filterTypeChoices, Colours::ink };
+    int shownFilterType = -1;
+    juce::ToggleButton envInvertToggle { "Invert env" };
+    juce::ComboBox modDestBox;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> modDestAttachment;
+    EnvGraph ampGraph { Colours::ink, [this] { return ampShape(); } },
+        filterGraph { Colours::ink, [this] { return filterShape(); } },
+        modGraph { Colours::mod, [this] { return modShape(); } };
+    LfoStrip lfo1Strip { state, 1 }, lfo2Strip { state, 2 };
+    std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>> buttonAttachments;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> delayDivAttachment, cDivAttachment;
+    juce::MidiKeyboardComponent keyboard { processor.keyboardState, juce::MidiKeyboardComponent::horizontalKeyboard };
+    float shownPeak = 0.0f, shownGain = 1.0f;
+    int shownProgram = -1;
+
+private:
+    void addButtonAttachment (const juce::String& id, juce::Button& button);
+    void materialChanged();
+    float raw (const char* id) const;
+
+    // Random menu, undo history and patch files
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Panel)
+};
+
+} // namespace Dorrik::UI
