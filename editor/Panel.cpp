@@ -104,8 +104,7 @@ Panel::Panel (DorrikProcessor& p)
 
     panicButton.onClick = [this] { ++processor.panicRequests; };
 
-    // randomButton.onClick: the random menu and undo history (not yet here).
-    // loadButton.onClick, saveButton.onClick: patch files (not yet here).
+    wireRandomAndFiles();
 
     randomButton.setTooltip ("New random sounds, part-only changes, crossbreeds and undo");
     loadButton.setTooltip ("Load a patch file (.dorrik)");

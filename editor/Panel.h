@@ -18,6 +18,7 @@
 #include "processor/PluginProcessor.h"
 #include "randomise/Randomise.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -168,6 +169,55 @@ private:
     float raw (const char* id) const;
 
     // Random menu, undo history and patch files
+public:
+    // The most sounds the undo history keeps; the oldest goes first.
+    static constexpr size_t historyLimit = 30;
+
+    // The "Random..." menu, shown asynchronously at the random button, and
+    // what choosing its item `id` does (0: dismissed).
+    void randomMenu();
+    juce::PopupMenu buildRandomMenu() const;
+    void randomChosen (int id);
+
+    // What the menu calls with the chosen ID, perhaps after the panel has gone.
+    std::function<void (int)> randomMenuAnswer();
+
+    // Saves the current sound to the history, runs make under the wait cursor
+    // and puts its result on the processor.
+    void randomise (std::function<Dorrik::Randomise::Result()> make);
+
+    // Back to the newest sound of the history, which it leaves.
+    void undo();
+
+    // The save and load dialogs, and what they do with the chosen file.
+    void savePatch();
+    void loadPatch();
+    void savePatchAs (const juce::File& chosen);
+    void loadPatchFrom (const juce::File& file);
+
+    // Where both dialogs start, and the file the save dialog proposes.
+    juce::File patchStartFolder() const;
+    juce::File proposedPatchFile() const;
+
+    // What the menu's items call; tests put their own here.
+    struct Generators
+    {
+        std::function<Dorrik::Randomise::Result (DorrikProcessor&, const Dorrik::Randomise::Result&,
+                                                 Dorrik::Randomise::Character, int, juce::Random&)>
+            generate = Dorrik::Randomise::generate;
+        std::function<Dorrik::Randomise::Result (DorrikProcessor&, juce::Random&)> crossbreed = Dorrik::Randomise::crossbreed;
+        std::function<Dorrik::Randomise::Result (DorrikProcessor&, const Dorrik::Randomise::Result&, float, juce::Random&)>
+            vary = Dorrik::Randomise::vary;
+    } generators;
+
+    // Shows a message box; tests put their own here.
+    std::function<void (const juce::MessageBoxOptions&, std::function<void (int)>)> showAlert;
+
+private:
+    void wireRandomAndFiles();
+    void pushHistory();
+    void putSound (const Dorrik::Randomise::Result& sound);
+    void warn (const juce::String& message);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Panel)
 };

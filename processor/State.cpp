@@ -1,10 +1,10 @@
 #include "processor/PluginProcessor.h"
+#include "processor/SafeXml.h"
 
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
-#include <string>
 
 // Host state: the parameter tree as XML in the framework's binary wrapper.
 //
@@ -40,8 +40,6 @@ namespace
     constexpr double materialDefaults[3] { 3.0, 3.0, 1.0 };
 
     constexpr std::uint32_t stateMagic = 0x21324356;
-    // A saved state is the root and one level of PARAM children.
-    constexpr int maxDepth = 32;
 
     std::uint32_t readLittleEndian (const std::uint8_t* p)
     {
@@ -157,49 +155,6 @@ namespace
         return (int) (negative ? -n : n);
     }
 
-    // The framework steps over a UTF-8 lead byte without looking at what
-    // follows and takes overlong forms apart inconsistently, so ill-formed text
-    // could carry its parser past the end or save an element it cannot read
-    // back. Each byte that does not start a well-formed sequence becomes
-    // U+FFFD; the text ends at the first zero byte, as it would for the framework.
-    std::string wellFormedUtf8 (const std::uint8_t* bytes, size_t size)
-    {
-        std::string out;
-        out.reserve (size);
-        for (size_t i = 0; i < size && bytes[i] != 0;)
-        {
-            const auto lead = bytes[i];
-            size_t extra = 0;
-            std::uint8_t low = 0x80, high = 0xbf; // allowed range of the second byte
-
-            if (lead >= 0xc2 && lead <= 0xdf)       extra = 1;
-            else if (lead == 0xe0)                  { extra = 2; low = 0xa0; }
-            else if (lead == 0xed)                  { extra = 2; high = 0x9f; }
-            else if (lead >= 0xe1 && lead <= 0xef)  extra = 2;
-            else if (lead == 0xf0)                  { extra = 3; low = 0x90; }
-            else if (lead >= 0xf1 && lead <= 0xf3)  extra = 3;
-            else if (lead == 0xf4)                  { extra = 3; high = 0x8f; }
-            else if (lead >= 0x80)                  extra = 4; // never the start of a sequence
-
-            bool wellFormed = extra < 4 && i + extra < size;
-            for (size_t k = 1; wellFormed && k <= extra; ++k)
-                wellFormed = k == 1 ? bytes[i + 1] >= low && bytes[i + 1] <= high
-                                    : (bytes[i + k] & 0xc0) == 0x80;
-
-            if (wellFormed)
-            {
-                out.append (reinterpret_cast<const char*> (bytes + i), extra + 1);
-                i += extra + 1;
-            }
-            else
-            {
-                out += "\xef\xbf\xbd";
-                ++i;
-            }
-        }
-        return out;
-    }
-
     // XML may repeat an attribute; the tree then holds the name twice, reads the
     // first and saves the last. Keep only the first, the one that was read.
     void keepFirstOfEachProperty (juce::ValueTree& tree)
@@ -218,28 +173,6 @@ namespace
         tree.removeAllProperties (nullptr);
         for (const auto& property : first)
             tree.setProperty (property.name, property.value, nullptr);
-    }
-
-    // An upper bound on how deeply the elements of an XML text nest.
-    int nestingDepth (const juce::String& text)
-    {
-        int depth = 0, deepest = 0;
-        for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
-        {
-            if (*p == '<')
-            {
-                const auto next = p[1];
-                if (next == '/')
-                    --depth;
-                else if (next != '!' && next != '?')
-                    deepest = std::max (deepest, ++depth);
-            }
-            else if (*p == '/' && p[1] == '>')
-            {
-                --depth;
-            }
-        }
-        return deepest;
     }
 }
 
@@ -262,17 +195,7 @@ void DorrikProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (length <= 0)
         return;
 
-    // The parser looks a few characters ahead of where it is and, after some
-    // malformed entities, steps over the terminator; zeros behind the text (the
-    // string keeps them, as it copies UTF-8 bytes as they are) stop it there.
-    auto utf8 = wellFormedUtf8 (bytes + 8, (size_t) std::min (length, sizeInBytes - 8));
-    utf8.append (16, '\0');
-    const auto text = juce::String::fromUTF8 (utf8.data(), (int) utf8.size());
-
-    if (text.contains ("<!DOCTYPE") || text.trimStart().indexOf (1, "<?") >= 0 || nestingDepth (text) > maxDepth)
-        return;
-
-    const auto xml = juce::parseXML (text);
+    const auto xml = Dorrik::parseUntrustedXml (bytes + 8, (size_t) std::min (length, sizeInBytes - 8));
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateType.toString()))
         return;
 

@@ -1,0 +1,40 @@
+#pragma once
+
+// Patch files: one whole sound as a small XML document with the extension
+// ".dorrik", the same record as an entry of the undo history.
+
+#include "randomise/Randomise.h"
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+
+namespace Dorrik::UI
+{
+
+// A file larger than this is no patch of ours (a written one is about 6 kB).
+constexpr juce::int64 maxPatchBytes = 1 << 20;
+
+// The document as it is written: the root "DorrikPatch" with version, name
+// and the three materials, then one "param" child per parameter in ascending
+// order of ID.
+std::unique_ptr<juce::XmlElement> patchXml (const Randomise::Result& sound);
+
+// The file's exact bytes: the framework's default text format (UTF-8, CR LF).
+juce::MemoryBlock patchBytes (const Randomise::Result& sound);
+
+// Writes the sound to a temporary file beside the target and moves it into
+// place, so that a failed save leaves an existing file as it was.
+bool writePatch (const Randomise::Result& sound, const juce::File& file);
+
+// The sound a patch file holds, for the processor's parameters: every
+// parameter the file leaves out at its default, every value snapped to its
+// parameter's range, materials within 0..5. Nothing when the text is no
+// Dorrik patch; fileStem names a patch whose root has no name.
+std::optional<Randomise::Result> readPatch (const DorrikProcessor& processor, const void* data, size_t size,
+                                            const juce::String& fileStem);
+
+// The same for a file; nothing when it cannot be read or is too large.
+std::optional<Randomise::Result> readPatch (const DorrikProcessor& processor, const juce::File& file);
+
+} // namespace Dorrik::UI

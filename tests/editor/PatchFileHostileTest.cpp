@@ -1,0 +1,184 @@
+// Patch files from other people and other machines, and saves that fail.
+
+#include "editor/PatchFileTestSupport.h"
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace Dorrik;
+using namespace PatchTest;
+
+namespace
+{
+    std::optional<Randomise::Result> read (const DorrikProcessor& p, const std::string& text)
+    {
+        return UI::readPatch (p, text.data(), text.size(), "hostile");
+    }
+
+    std::string repeat (const std::string& s, size_t n)
+    {
+        std::string out;
+        out.reserve (s.size() * n);
+        for (size_t i = 0; i < n; ++i)
+            out += s;
+        return out;
+    }
+
+    std::string savedText (DorrikProcessor& p)
+    {
+        return toString (UI::patchBytes (Randomise::current (p)));
+    }
+} // namespace
+
+TEST (PatchFileHostile, EveryTruncationIsRefusedOrSane)
+{
+    DorrikProcessor p;
+    juce::Random random (5);
+    scramble (p, random);
+    const auto text = savedText (p);
+
+    int loaded = 0;
+    for (size_t length = 0; length < text.size(); ++length)
+    {
+        const auto r = UI::readPatch (p, text.data(), length, "cut");
+        if (r.has_value())
+        {
+            ++loaded;
+            expectSane (p, *r);
+        }
+    }
+    // a file cut short never loads as a patch; only the last line end may go
+    EXPECT_EQ (loaded, 2);
+    EXPECT_TRUE (UI::readPatch (p, text.data(), text.size(), "whole").has_value());
+}
+
+TEST (PatchFileHostile, MalformedDocumentsAreRefusedWithoutHanging)
+{
+    DorrikProcessor p;
+    const std::string laughs = "<?xml version=\"1.0\"?><!DOCTYPE DorrikPatch [<!ENTITY a \"aaaaaaaaaa\">"
+                               "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
+                               "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\"><!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">]>"
+                               "<DorrikPatch name=\"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\"/>";
+    const std::string cases[] {
+        "<DorrikPatch>" + repeat ("<param>", 200000) + repeat ("</param>", 200000) + "</DorrikPatch>", // deep nesting
+        laughs,                                                                                   // entity expansion
+        "<DorrikPatch><?pi x?>text</DorrikPatch>",                                                // the parser's endless loop
+        "<DorrikPatch><param id=\"a_x\" value=\"1\"></DorrikPatch>",                             // unmatched tags
+        std::string ("<DorrikPatch\0/>", 15),                                                     // a zero byte ends the text
+    };
+    for (const auto& text : cases)
+        EXPECT_FALSE (read (p, text).has_value()) << text.substr (0, 80);
+}
+
+TEST (PatchFileHostile, HugeFilesAreRefusedUnread)
+{
+    TempFolder temp;
+    DorrikProcessor p;
+
+    // the largest patch we read, and one byte more
+    const std::string head = "<DorrikPatch name=\"", tail = "\"/>";
+    const auto fits = head + std::string ((size_t) UI::maxPatchBytes - head.size() - tail.size(), 'x') + tail;
+    ASSERT_EQ (fits.size(), (size_t) UI::maxPatchBytes);
+    auto r = UI::readPatch (p, temp.write ("fits.dorrik", fits));
+    ASSERT_TRUE (r.has_value());
+    EXPECT_EQ (r->name.length(), UI::maxPatchBytes - (int) head.size() - (int) tail.size());
+
+    EXPECT_FALSE (UI::readPatch (p, temp.write ("huge.dorrik", fits + " ")).has_value());
+
+    // a huge sparse file is never read into memory
+    auto big = temp.file ("sparse.dorrik");
+    {
+        juce::FileOutputStream out (big);
+        ASSERT_TRUE (out.openedOk());
+    }
+    ASSERT_TRUE (big.getFileName().isNotEmpty());
+    ASSERT_EQ (truncate (big.getFullPathName().toRawUTF8(), (off_t) 1 << 34), 0);
+    EXPECT_FALSE (UI::readPatch (p, big).has_value());
+}
+
+TEST (PatchFileHostile, IllFormedUtf8BecomesReplacementCharacters)
+{
+    DorrikProcessor p;
+    const std::string names[] { "\xff", "\xc0\xaf", "\xe0\x80\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xe2\x82", "ok\xc3" };
+    for (const auto& bad : names)
+    {
+        const auto r = read (p, "<DorrikPatch name=\"" + bad + "\" matA=\"4\"><param id=\"attack\" value=\"0.5\"/></DorrikPatch>");
+        ASSERT_TRUE (r.has_value());
+        EXPECT_TRUE (r->name.containsChar ((juce::juce_wchar) 0xfffd));
+        EXPECT_EQ (r->matA, 4.0f);
+        EXPECT_EQ (r->params.at ("attack"), 0.5f);
+        // and the name writes and reads back as it now is
+        const auto again = toString (UI::patchBytes (*r));
+        const auto back = read (p, again);
+        ASSERT_TRUE (back.has_value());
+        EXPECT_EQ (back->name, r->name);
+    }
+}
+
+TEST (PatchFileHostile, ValuesOfEveryKindStayFiniteAndInRange)
+{
+    DorrikProcessor p;
+    const char* values[] { "nan", "-nan", "inf", "-inf", "1e308", "-1e308", "1e-320", "4e38", "-4e38", "1e99999999999",
+                           "0x10", "1,5", "--1", "+2", ".5", "5.", "1e", "e5", "\xef\xbf\xbd", "99999999999999999999999" };
+    std::string text = "<DorrikPatch matA=\"4e38\" matB=\"-1e-320\" matC=\"1e99999\">";
+    for (auto* param : p.getParameters())
+        for (auto* v : values)
+            text += "<param id=\"" + static_cast<juce::RangedAudioParameter*> (param)->getParameterID().toStdString() + "\" value=\"" + v + "\"/>";
+    text += "</DorrikPatch>";
+
+    // each value in turn as the last one read for every parameter
+    for (size_t shift = 0; shift < std::size (values); ++shift)
+    {
+        const auto r = read (p, text);
+        ASSERT_TRUE (r.has_value());
+        expectSane (p, *r);
+        std::rotate (std::begin (values), std::begin (values) + 1, std::end (values));
+        text = "<DorrikPatch>";
+        for (auto* param : p.getParameters())
+            for (auto* v : values)
+                text += "<param id=\"" + static_cast<juce::RangedAudioParameter*> (param)->getParameterID().toStdString() + "\" value=\"" + v + "\"/>";
+        text += "</DorrikPatch>";
+    }
+}
+
+TEST (PatchFileSave, ReplacesTheOldFileAndLeavesNothingBehind)
+{
+    TempFolder temp;
+    DorrikProcessor p;
+    const auto file = temp.write ("Keep.dorrik", "old contents");
+
+    const auto sound = Randomise::current (p);
+    ASSERT_TRUE (UI::writePatch (sound, file));
+    EXPECT_EQ (toString ([&] { juce::MemoryBlock b; file.loadFileAsData (b); return b; }()), toString (UI::patchBytes (sound)));
+    EXPECT_EQ (temp.names(), juce::StringArray ("Keep.dorrik"));
+}
+
+TEST (PatchFileSave, AFailedSaveLeavesTheOldFileWhole)
+{
+    TempFolder temp;
+    DorrikProcessor p;
+    const std::string old = "<DorrikPatch name=\"Precious\"/>";
+    const auto file = temp.write ("Precious.dorrik", old);
+    const auto sound = Randomise::current (p);
+
+    // a disk that fills up part way through the file: the size limit cuts the
+    // write short, as a full disk does
+    rlimit before {};
+    ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &before), 0);
+    const auto oldHandler = std::signal (SIGXFSZ, SIG_IGN);
+    rlimit small = before;
+    small.rlim_cur = 1000;
+    ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &small), 0);
+    const auto saved = UI::writePatch (sound, file);
+    setrlimit (RLIMIT_FSIZE, &before);
+    std::signal (SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE (saved);
+    juce::MemoryBlock now;
+    file.loadFileAsData (now);
+    EXPECT_EQ (toString (now), old);
+    EXPECT_EQ (temp.names(), juce::StringArray ("Precious.dorrik"));
+
+    // a folder that is not there
+    EXPECT_FALSE (UI::writePatch (sound, temp.file ("gone").getChildFile ("x.dorrik")));
+}

@@ -1,0 +1,123 @@
+#pragma once
+
+// Shared by the patch file and random menu tests.
+
+#include "editor/PatchFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace PatchTest
+{
+
+// A folder of its own under the system's temporary folder, removed afterwards.
+struct TempFolder
+{
+    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getChildFile ("dorrik-patch-test-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
+
+    TempFolder() { folder.createDirectory(); }
+    ~TempFolder() { folder.deleteRecursively(); }
+
+    juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
+
+    juce::File write (const juce::String& name, const std::string& bytes) const
+    {
+        auto f = file (name);
+        f.replaceWithData (bytes.data(), bytes.size());
+        return f;
+    }
+
+    juce::StringArray names() const
+    {
+        juce::StringArray result;
+        for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, false))
+            result.add (f.getFileName());
+        result.sort (false);
+        return result;
+    }
+};
+
+// Every parameter but "transpose" and "volume" to a value of its own, and
+// materials and a name that no preset has.
+inline void scramble (DorrikProcessor& p, juce::Random& random)
+{
+    // as a widget would: choices, switches and whole numbers on their steps
+    for (auto* param : p.getParameters())
+    {
+        auto* ranged = static_cast<juce::RangedAudioParameter*> (param);
+        const auto& range = ranged->getNormalisableRange();
+        ranged->setValueNotifyingHost (ranged->convertTo0to1 (range.snapToLegalValue (ranged->convertFrom0to1 (random.nextFloat()))));
+    }
+    p.apvts.state.setProperty ("matA", 5.0 * random.nextDouble(), nullptr);
+    p.apvts.state.setProperty ("matB", 5.0 * random.nextDouble(), nullptr);
+    p.apvts.state.setProperty ("matC", 5.0 * random.nextDouble(), nullptr);
+    p.setPatchName ("Scrambled " + juce::String (random.nextInt (1000)));
+}
+
+// What the host and the editor see of a sound.
+struct Heard
+{
+    std::vector<float> values; // getValue of every parameter but the player's
+    float materials[3] {};
+    juce::String name;
+
+    explicit Heard (DorrikProcessor& p)
+    {
+        for (auto* param : p.getParameters())
+            if (! Dorrik::isPlayerParameter (static_cast<juce::RangedAudioParameter*> (param)->getParameterID()))
+                values.push_back (param->getValue());
+        for (int body = 0; body < 3; ++body)
+            materials[body] = p.getMaterial (body);
+        name = p.getPatchName();
+    }
+};
+
+inline void expectSameSound (const Heard& expected, const Heard& actual)
+{
+    ASSERT_EQ (expected.values.size(), actual.values.size());
+    for (size_t i = 0; i < expected.values.size(); ++i)
+        EXPECT_EQ (expected.values[i], actual.values[i]) << "parameter " << i;
+    for (int body = 0; body < 3; ++body)
+        EXPECT_EQ (expected.materials[body], actual.materials[body]) << "material " << body;
+    EXPECT_EQ (expected.name, actual.name);
+}
+
+// A loaded sound holds exactly the processor's 122 sound parameters, each a
+// legal value of its range, and materials within 0..5.
+inline void expectSane (const DorrikProcessor& p, const Dorrik::Randomise::Result& r)
+{
+    size_t known = 0;
+    for (auto* param : p.getParameters())
+    {
+        auto* ranged = static_cast<const juce::RangedAudioParameter*> (param);
+        const auto id = ranged->getParameterID();
+        if (Dorrik::isPlayerParameter (id))
+            continue;
+        ++known;
+        const auto found = r.params.find (id);
+        ASSERT_NE (found, r.params.end()) << id;
+        const auto& range = ranged->getNormalisableRange();
+        const auto v = found->second;
+        EXPECT_TRUE (std::isfinite (v)) << id;
+        EXPECT_GE (v, range.start) << id;
+        EXPECT_LE (v, range.end) << id;
+        EXPECT_EQ (v, range.snapToLegalValue (v)) << id;
+    }
+    EXPECT_EQ (r.params.size(), known);
+    for (auto m : { r.matA, r.matB, r.matC })
+    {
+        EXPECT_TRUE (std::isfinite (m));
+        EXPECT_GE (m, 0.0f);
+        EXPECT_LE (m, 5.0f);
+    }
+}
+
+inline std::string toString (const juce::MemoryBlock& block)
+{
+    return { static_cast<const char*> (block.getData()), block.getSize() };
+}
+
+} // namespace PatchTest

@@ -1,0 +1,449 @@
+#include "editor/Panel.h"
+#include "editor/PatchFileTestSupport.h"
+
+using namespace Dorrik;
+using namespace PatchTest;
+using Dorrik::Randomise::Result;
+
+namespace
+{
+    struct Alert
+    {
+        juce::String title, message;
+        juce::MessageBoxIconType icon;
+        juce::StringArray buttons;
+        std::function<void (int)> done;
+    };
+
+    // A panel on a processor, with the message boxes and the sound makers
+    // replaced by recorders.
+    struct RandomMenuTest : ::testing::Test
+    {
+        DorrikProcessor processor;
+        std::unique_ptr<UI::Panel> panel = std::make_unique<UI::Panel> (processor);
+        TempFolder temp;
+        std::vector<Alert> alerts;
+        juce::Random random { 17 };
+
+        struct Call
+        {
+            juce::String kind;
+            Result base;
+            int character = -1, mask = -1;
+            float amount = -1.0f;
+        };
+        std::vector<Call> calls;
+        int made = 0;
+
+        // A sound of its own for every call, with a name, materials and values
+        // that differ from the last.
+        Result madeSound()
+        {
+            Result r = Randomise::current (processor);
+            ++made;
+            r.name = "Made " + juce::String (made);
+            r.matA = (float) (made % 5) + 0.5f;
+            r.params["attack"] = (float) (made % 10) / 10.0f;
+            r.params["a_octave"] = (float) (made % 5 - 2);
+            r.accepted = false; // applied all the same
+            return r;
+        }
+
+        void SetUp() override
+        {
+            panel->lastFolder = temp.folder;
+            panel->showAlert = [this] (const juce::MessageBoxOptions& o, std::function<void (int)> done)
+            {
+                juce::StringArray buttons;
+                for (int i = 0; i < o.getNumButtons(); ++i)
+                    buttons.add (o.getButtonText (i));
+                alerts.push_back ({ o.getTitle(), o.getMessage(), o.getIconType(), buttons, std::move (done) });
+            };
+            panel->generators.generate = [this] (DorrikProcessor&, const Result& base, Randomise::Character c, int mask, juce::Random&)
+            {
+                calls.push_back ({ "generate", base, (int) c, mask });
+                return madeSound();
+            };
+            panel->generators.crossbreed = [this] (DorrikProcessor&, juce::Random&)
+            {
+                calls.push_back ({ "crossbreed", {}, -1, -1, -1.0f });
+                return madeSound();
+            };
+            panel->generators.vary = [this] (DorrikProcessor&, const Result& base, float amount, juce::Random&)
+            {
+                calls.push_back ({ "vary", base, -1, -1, amount });
+                return madeSound();
+            };
+        }
+
+        struct Item
+        {
+            int id;
+            juce::String text;
+            bool enabled, ticked, header, separator, submenu;
+        };
+
+        static std::vector<Item> items (const juce::PopupMenu& menu)
+        {
+            std::vector<Item> out;
+            for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            {
+                const auto& i = it.getItem();
+                out.push_back ({ i.itemID, i.text, i.isEnabled, i.isTicked, i.isSectionHeader, i.isSeparator, i.subMenu != nullptr });
+            }
+            return out;
+        }
+    };
+
+    void expectSameResult (const Result& a, const Result& b)
+    {
+        EXPECT_EQ (a.params, b.params);
+        EXPECT_EQ (a.matA, b.matA);
+        EXPECT_EQ (a.matB, b.matB);
+        EXPECT_EQ (a.matC, b.matC);
+        EXPECT_EQ (a.name, b.name);
+    }
+} // namespace
+
+TEST_F (RandomMenuTest, MenuItemsAndTheUndoText)
+{
+    const auto menu = panel->buildRandomMenu();
+    const auto top = items (menu);
+
+    const std::vector<std::pair<int, const char*>> expected {
+        { 0, "New sound" }, { 1, "Any" }, { 2, "Pad" }, { 3, "Pluck" }, { 4, "Bell" }, { 5, "Bass" }, { 6, "Percussion" },
+        { 7, "Drone" }, { 0, "" }, { 20, "Crossbreed two factory presets" }, { 0, "New part only" }, { 0, "Vary this sound" },
+        { 0, "" }, { 51, "Undo" },
+    };
+    ASSERT_EQ (top.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        EXPECT_EQ (top[i].id, expected[i].first) << i;
+        EXPECT_EQ (top[i].text, expected[i].second) << i;
+        EXPECT_FALSE (top[i].ticked) << i;
+    }
+    EXPECT_TRUE (top[0].header);
+    EXPECT_TRUE (top[8].separator && top[12].separator);
+    EXPECT_TRUE (top[10].submenu && top[11].submenu);
+    for (size_t i = 1; i < 12; ++i)
+        EXPECT_TRUE (top[i].enabled || top[i].separator) << i;
+    EXPECT_FALSE (top[13].enabled); // nothing to undo yet
+
+    // the sub-menus, in order
+    std::vector<std::pair<int, juce::String>> sub;
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+        if (it.getItem().itemID >= 30 && it.getItem().itemID <= 42)
+            sub.emplace_back (it.getItem().itemID, it.getItem().text);
+    const std::vector<std::pair<int, juce::String>> subExpected {
+        { 30, "Body A" }, { 31, "Body B" }, { 32, "Interaction" }, { 33, "Surface C" }, { 34, "Note strike" },
+        { 35, "Tone" }, { 36, "Effects" }, { 37, "Envelopes and LFOs" }, { 40, "Subtle" }, { 41, "Medium" }, { 42, "Strong" },
+    };
+    EXPECT_EQ (sub, subExpected);
+
+    processor.setPatchName ("Before Bell");
+    panel->randomChosen (4);
+    const auto after = items (panel->buildRandomMenu());
+    EXPECT_EQ (after.back().text, "Undo (back to Before Bell)");
+    EXPECT_TRUE (after.back().enabled);
+}
+
+TEST_F (RandomMenuTest, EachItemCallsItsMakerWithTheCurrentSound)
+{
+    struct Case
+    {
+        int id;
+        const char* kind;
+        int character, mask;
+        float amount;
+    };
+    const Case cases[] {
+        { 1, "generate", 0, 255, -1 }, { 2, "generate", 1, 255, -1 }, { 3, "generate", 2, 255, -1 },
+        { 4, "generate", 3, 255, -1 }, { 5, "generate", 4, 255, -1 }, { 6, "generate", 5, 255, -1 },
+        { 7, "generate", 6, 255, -1 }, { 20, "crossbreed", -1, -1, -1 },
+        { 30, "generate", 0, 1, -1 }, { 31, "generate", 0, 2, -1 }, { 32, "generate", 0, 4, -1 },
+        { 33, "generate", 0, 8, -1 }, { 34, "generate", 0, 16, -1 }, { 35, "generate", 0, 32, -1 },
+        { 36, "generate", 0, 64, -1 }, { 37, "generate", 0, 128, -1 },
+        { 40, "vary", -1, -1, 0.3f }, { 41, "vary", -1, -1, 0.55f }, { 42, "vary", -1, -1, 0.9f },
+    };
+
+    for (const auto& c : cases)
+    {
+        scramble (processor, random);
+        const auto before = Randomise::current (processor);
+        calls.clear();
+        panel->randomChosen (c.id);
+        ASSERT_EQ (calls.size(), 1u) << c.id;
+        EXPECT_EQ (calls[0].kind, c.kind) << c.id;
+        EXPECT_EQ (calls[0].character, c.character) << c.id;
+        EXPECT_EQ (calls[0].mask, c.mask) << c.id;
+        EXPECT_EQ (calls[0].amount, c.amount) << c.id;
+        if (calls[0].kind != "crossbreed")
+            expectSameResult (calls[0].base, before);
+    }
+
+    // ids of no item do nothing
+    const auto heard = Heard (processor);
+    const auto historySize = panel->history.size();
+    for (int id : { 0, 8, 19, 21, 29, 38, 43, 50, 52, -1 })
+        panel->randomChosen (id);
+    EXPECT_TRUE (calls.size() == 1u);
+    EXPECT_EQ (panel->history.size(), historySize);
+    expectSameSound (heard, Heard (processor));
+}
+
+TEST_F (RandomMenuTest, RandomiseSavesThenSilencesThenApplies)
+{
+    processor.setPatchName ("The Old One");
+    const auto old = Randomise::current (processor);
+    const int panics = processor.panicRequests.load(), changes = processor.patchChanges.load();
+
+    Result made;
+    panel->randomise ([&]
+    {
+        // the history already holds the old sound; nothing is silenced or changed yet
+        EXPECT_EQ (panel->history.size(), 1u);
+        expectSameResult (panel->history.back(), old);
+        EXPECT_EQ (processor.panicRequests.load(), panics);
+        EXPECT_EQ (processor.patchChanges.load(), changes);
+        made = madeSound();
+        return made;
+    });
+
+    EXPECT_EQ (processor.panicRequests.load(), panics + 1);
+    EXPECT_EQ (processor.patchChanges.load(), changes + 1);
+    expectSameResult (Randomise::current (processor), made); // applied though not accepted
+    EXPECT_EQ (panel->presetBox.getText(), made.name);
+    EXPECT_EQ ((float) panel->materialSlider.getValue(), made.matA); // body A shown again
+}
+
+TEST_F (RandomMenuTest, UndoAfterEveryKindOfChangeReturnsThePreviousSound)
+{
+    for (int id : { 1, 2, 3, 4, 5, 6, 7, 20, 30, 31, 32, 33, 34, 35, 36, 37, 40, 41, 42 })
+    {
+        scramble (processor, random);
+        const Heard before (processor);
+        panel->randomChosen (id);
+        ASSERT_NE (processor.getPatchName(), before.name) << id;
+
+        const int panics = processor.panicRequests.load();
+        const auto historySize = panel->history.size();
+        panel->randomChosen (51);
+        EXPECT_EQ (processor.panicRequests.load(), panics + 1) << id;
+        EXPECT_EQ (panel->history.size(), historySize - 1) << id; // undo pushes nothing
+        expectSameSound (before, Heard (processor));
+        EXPECT_EQ (panel->presetBox.getText(), before.name) << id;
+    }
+}
+
+TEST_F (RandomMenuTest, HistoryKeepsTheNewestThirty)
+{
+    std::vector<juce::String> names;
+    for (int i = 0; i < 31; ++i)
+    {
+        names.push_back (processor.getPatchName());
+        panel->randomChosen (1);
+    }
+    ASSERT_EQ (panel->history.size(), 30u);
+    EXPECT_EQ (panel->history.front().name, names[1]); // the first sound is gone
+    EXPECT_EQ (panel->history.back().name, names[30]);
+
+    for (int i = 30; i >= 1; --i)
+    {
+        panel->randomChosen (51);
+        EXPECT_EQ (processor.getPatchName(), names[(size_t) i]);
+    }
+    EXPECT_TRUE (panel->history.empty());
+    const Heard last (processor);
+    panel->randomChosen (51); // nothing left
+    expectSameSound (last, Heard (processor));
+    EXPECT_EQ (last.name, names[1]);
+}
+
+TEST_F (RandomMenuTest, LoadThenUndo)
+{
+    DorrikProcessor other;
+    scramble (other, random);
+    const auto file = temp.file ("Other.dorrik");
+    ASSERT_TRUE (UI::writePatch (Randomise::current (other), file));
+
+    scramble (processor, random);
+    const Heard before (processor);
+    const int panics = processor.panicRequests.load();
+    panel->lastFolder = juce::File();
+
+    panel->loadPatchFrom (file);
+    EXPECT_TRUE (alerts.empty());
+    EXPECT_EQ (processor.panicRequests.load(), panics + 1);
+    EXPECT_EQ (panel->lastFolder, temp.folder);
+    EXPECT_EQ (panel->history.size(), 1u);
+    expectSameSound (Heard (other), Heard (processor));
+    EXPECT_EQ (panel->presetBox.getText(), other.getPatchName());
+
+    panel->undo();
+    expectSameSound (before, Heard (processor));
+}
+
+TEST_F (RandomMenuTest, AFileThatIsNoPatchChangesNothing)
+{
+    scramble (processor, random);
+    panel->randomChosen (40);
+    const Heard before (processor);
+    const auto historySize = panel->history.size();
+    const int panics = processor.panicRequests.load();
+
+    const auto folder = temp.folder.getChildFile ("elsewhere");
+    folder.createDirectory();
+    for (const auto& f : { temp.write ("elsewhere/Letter.xml", "<Letter/>"), folder.getChildFile ("missing.dorrik"), folder })
+    {
+        panel->lastFolder = juce::File();
+        alerts.clear();
+        panel->loadPatchFrom (f);
+        ASSERT_EQ (alerts.size(), 1u);
+        EXPECT_EQ (alerts[0].title, "Dorrik");
+        EXPECT_EQ (alerts[0].message, f.getFileName() + " isn't a Dorrik patch.");
+        EXPECT_EQ (alerts[0].icon, juce::MessageBoxIconType::WarningIcon);
+        EXPECT_EQ (panel->lastFolder, f.getParentDirectory());
+    }
+    expectSameSound (before, Heard (processor));
+    EXPECT_EQ (panel->history.size(), historySize);
+    EXPECT_EQ (processor.panicRequests.load(), panics);
+}
+
+TEST_F (RandomMenuTest, SaveCorrectsTheExtensionAndNamesThePatch)
+{
+    const int historySize = (int) panel->history.size();
+    panel->lastFolder = juce::File();
+    panel->savePatchAs (temp.file ("x.txt"));
+
+    EXPECT_TRUE (alerts.empty());
+    EXPECT_FALSE (temp.file ("x.txt").exists());
+    EXPECT_EQ (processor.getPatchName(), "x");
+    EXPECT_EQ (panel->presetBox.getText(), "x");
+    EXPECT_EQ (panel->lastFolder, temp.folder);
+    EXPECT_EQ ((int) panel->history.size(), historySize); // saving pushes nothing
+
+    const auto r = UI::readPatch (processor, temp.file ("x.dorrik"));
+    ASSERT_TRUE (r.has_value());
+    EXPECT_EQ (r->name, "x");
+
+    // the dialog's start: the last folder while it exists
+    processor.setPatchName ("Tidal Bloom");
+    EXPECT_EQ (panel->proposedPatchFile(), temp.file ("Tidal Bloom.dorrik"));
+    {
+        // a host state whose program is no factory preset: no name at all
+        auto state = processor.apvts.copyState();
+        state.setProperty ("program", 99, nullptr);
+        state.setProperty ("patchName", "", nullptr);
+        juce::MemoryBlock data;
+        juce::AudioProcessor::copyXmlToBinary (*state.createXml(), data);
+        processor.setStateInformation (data.getData(), (int) data.getSize());
+        ASSERT_EQ (processor.getPatchName(), "");
+        EXPECT_EQ (panel->proposedPatchFile(), temp.file ("Untitled.dorrik"));
+    }
+    processor.setPatchName ("a/b:c?");
+    EXPECT_EQ (panel->proposedPatchFile(), temp.file (juce::File::createLegalFileName ("a/b:c?") + ".dorrik"));
+    panel->lastFolder = temp.file ("gone");
+    EXPECT_EQ (panel->patchStartFolder(), Randomise::patchFolder());
+}
+
+TEST_F (RandomMenuTest, AFailedSaveSaysSo)
+{
+    const auto file = temp.file ("no such folder").getChildFile ("Lost.dorrik");
+    panel->savePatchAs (file);
+    ASSERT_EQ (alerts.size(), 1u);
+    EXPECT_EQ (alerts[0].title, "Dorrik");
+    EXPECT_EQ (alerts[0].message, "Couldn't save " + file.getFullPathName());
+    EXPECT_EQ (alerts[0].icon, juce::MessageBoxIconType::WarningIcon);
+    EXPECT_EQ (processor.getPatchName(), "Lost"); // the name has changed all the same
+    EXPECT_EQ (panel->presetBox.getText(), "Lost");
+}
+
+TEST_F (RandomMenuTest, NoPatchIsReplacedWithoutAWarning)
+{
+    const std::string old = "<DorrikPatch name=\"bright\"/>";
+    const auto target = temp.write ("bright.dorrik", old);
+    const auto contents = [&] { juce::MemoryBlock b; target.loadFileAsData (b); return toString (b); };
+    processor.setPatchName ("Before");
+
+    // the dialog asked about "bright", not about "bright.dorrik"
+    for (const char* chosen : { "bright", "bright.xml" })
+    {
+        alerts.clear();
+        panel->savePatchAs (temp.file (chosen));
+        ASSERT_EQ (alerts.size(), 1u) << chosen;
+        EXPECT_EQ (alerts[0].title, "Dorrik");
+        EXPECT_EQ (alerts[0].icon, juce::MessageBoxIconType::WarningIcon);
+        EXPECT_TRUE (alerts[0].message.contains ("bright.dorrik"));
+        EXPECT_EQ (alerts[0].buttons, juce::StringArray ("Replace", "Cancel"));
+        EXPECT_EQ (contents(), old); // nothing written while it asks
+
+        alerts[0].done (0); // Cancel
+        EXPECT_EQ (contents(), old);
+        EXPECT_EQ (processor.getPatchName(), "Before");
+    }
+
+    alerts[0].done (1); // Replace
+    EXPECT_NE (contents(), old);
+    EXPECT_EQ (processor.getPatchName(), "bright");
+
+    // the panel closed while the question was open
+    alerts.clear();
+    processor.setPatchName ("Later");
+    panel->savePatchAs (temp.file ("bright"));
+    ASSERT_EQ (alerts.size(), 1u);
+    panel.reset();
+    alerts[0].done (1);
+    EXPECT_EQ (processor.getPatchName(), "Later");
+
+    // a chosen ".dorrik" file was already asked about by the dialog
+    panel = std::make_unique<UI::Panel> (processor);
+    SetUp();
+    alerts.clear();
+    panel->savePatchAs (target);
+    EXPECT_TRUE (alerts.empty());
+    EXPECT_EQ (processor.getPatchName(), "bright");
+}
+
+TEST_F (RandomMenuTest, TheMenuAnswersLaterAndMayFindThePanelGone)
+{
+    const Heard before (processor);
+
+    auto answer = panel->randomMenuAnswer();
+    answer (0); // dismissed
+    EXPECT_TRUE (calls.empty());
+    EXPECT_TRUE (panel->history.empty());
+    expectSameSound (before, Heard (processor));
+
+    answer (36);
+    ASSERT_EQ (calls.size(), 1u);
+    EXPECT_EQ (calls[0].mask, 64);
+
+    const Heard changed (processor);
+    auto late = panel->randomMenuAnswer();
+    panel.reset(); // the editor closed while the menu was open
+    late (1);
+    late (51);
+    EXPECT_EQ (calls.size(), 1u);
+    expectSameSound (changed, Heard (processor));
+}
+
+// The randomiser's own sounds, auditioned in the lab: undo after each kind
+// returns exactly the sound before it.
+TEST (RandomMenuRealSounds, UndoReturnsThePreviousSound)
+{
+    DorrikProcessor processor;
+    UI::Panel panel (processor);
+    panel.random.setSeed (99);
+    juce::Random random (23);
+
+    for (int id : { 1, 4, 20, 31, 36, 41 })
+    {
+        scramble (processor, random);
+        const Heard before (processor);
+        panel.randomChosen (id);
+        EXPECT_NE (Heard (processor).values, before.values) << id;
+
+        panel.randomChosen (51);
+        expectSameSound (before, Heard (processor));
+    }
+}
