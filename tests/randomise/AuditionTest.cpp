@@ -1,5 +1,8 @@
 #include "randomise/Audition.h"
 
+// The processor tests' allocation counter, built into this program too.
+#include "processor/AllocationCounter.cpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -235,6 +238,28 @@ TEST (RenderIntoTest, NothingToRender)
     EXPECT_EQ (out.getNumSamples(), 0);
 }
 
+TEST (RenderIntoTest, AllocatesNothingPerBlock)
+{
+    if (! AllocationCounter::available())
+        GTEST_SKIP() << "no allocation counter in this build";
+
+    DorrikProcessor live;
+    auto& lab = live.getLab();
+    auto count = [&] (double seconds)
+    {
+        juce::AudioBuffer<float> out (2, (int) (seconds * 48000.0));
+        const Events events { { 0.05, 60, true }, { 0.06, 64, true }, { 0.07, 60, false } };
+        AllocationCounter::start();
+        renderInto (lab, seconds, events, &out);
+        renderInto (lab, seconds, events, nullptr);
+        return AllocationCounter::stop();
+    };
+
+    const long shortRender = count (0.1);
+    EXPECT_EQ (count (6.0), shortRender);
+    EXPECT_LT (shortRender, 20);
+}
+
 // ---------------------------------------------------------------- gatedDb
 
 TEST (GatedDbTest, Figures)
@@ -452,6 +477,42 @@ TEST (AuditionTest, NonFiniteChordIsNotOk)
     EXPECT_TRUE (fine.ok);
     EXPECT_NEAR (fine.loudDb, -6.0206f, 0.001f);
     EXPECT_NEAR (fine.dc, 0.5f, 1e-6f);
+}
+
+TEST (AuditionTest, MeasuresAsItRendersWhatTheBuffersWouldGive)
+{
+    // Some signal that is different in every block and channel.
+    auto signal = [] (int block, int channel, int i)
+    {
+        const double t = block * 512 + i;
+        return (float) (0.3 * std::sin (t * (0.01 + 0.002 * channel)) * (1.0 + 0.5 * std::sin (block * 0.37))
+                        + 0.01 * (block % 7) - 0.02 * channel);
+    };
+    RecordingLab lab;
+    lab.fill = [&] (juce::AudioBuffer<float>& b, int index)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < b.getNumSamples(); ++i)
+                b.setSample (ch, i, signal (index, ch, i));
+    };
+    const auto heard = audition (lab, {}, false);
+
+    // The same two renders kept whole: the chord in blocks 10..572, the note in 583..1145.
+    juce::AudioBuffer<float> chord (2, 288000), note (2, 288000);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 288000; ++i)
+        {
+            chord.setSample (ch, i, signal (10 + i / 512, ch, i % 512));
+            note.setSample (ch, i, signal (583 + i / 512, ch, i % 512));
+        }
+    const auto kept = measureRenders (chord, note);
+
+    EXPECT_TRUE (heard.ok);
+    EXPECT_EQ (heard.loudDb, kept.loudDb);
+    EXPECT_EQ (heard.peakDb, kept.peakDb);
+    EXPECT_EQ (heard.dc, kept.dc);
+    EXPECT_EQ (heard.brightHz, kept.brightHz);
+    EXPECT_EQ (kept.loudDb, (gatedDb (chord) + gatedDb (note)) * 0.5f);
 }
 
 namespace
