@@ -1,13 +1,14 @@
 #include "processor/PluginProcessor.h"
 
 #include <cmath>
+#include <iterator>
 
 namespace
 {
     float frac (float x) noexcept { return x - std::floor (x); }
 
-    constexpr int hammerPull = 3;
-    constexpr int targetA = 0, targetB = 1;
+    constexpr int hammerPull = (int) Dorrik::Hammer::pull;
+    constexpr int targetA = (int) Dorrik::StrikeTarget::a, targetB = (int) Dorrik::StrikeTarget::b;
 } // namespace
 
 void DorrikProcessor::prepareToPlay (double newSampleRate, int maximumBlockSize)
@@ -95,8 +96,33 @@ void DorrikProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     }
 }
 
+void DorrikProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    announceRestoredState();
+    juce::AudioProcessor::processBlockBypassed (buffer, midi);
+}
+
+// A host may pick a program just before it restores a project's state (Ardour
+// does, from a thread that is not the plug-in's message thread). The VST3
+// wrapper keeps the notifications of that program's values and hands them to
+// the host after the next block, while it drops ours during the restore, so the
+// host would write the program back over the restored sound. Announcing every
+// value again in the first block after a restore replaces what the wrapper
+// kept with the restored values.
+void DorrikProcessor::announceRestoredState()
+{
+    if (const int restored = restoredStates.load(); restored != announcedStates)
+    {
+        announcedStates = restored;
+        for (auto* p : getParameters())
+            p->sendValueChangedMessageToListeners (p->getValue());
+    }
+}
+
 void DorrikProcessor::answerRequests()
 {
+    announceRestoredState();
+
     if (const int panics = panicRequests.load(); panics != seenPanics)
     {
         seenPanics = panics;
@@ -206,16 +232,16 @@ void DorrikProcessor::noteOn (int key, float velocity, int transpose)
     deferred[key] = false;
 
     int chosen = -1;
-    for (int i = 0; i < 12 && chosen < 0; ++i)
+    for (int i = 0; i < Dorrik::Engine::numVoices && chosen < 0; ++i)
         if (e.voices[i].active && e.voices[i].note == sounding)
             chosen = i;
-    for (int i = 0; i < 12 && chosen < 0; ++i)
+    for (int i = 0; i < Dorrik::Engine::numVoices && chosen < 0; ++i)
         if (! e.voices[i].active)
             chosen = i;
     if (chosen < 0)
     {
         chosen = 0;
-        for (int i = 1; i < 12; ++i)
+        for (int i = 1; i < Dorrik::Engine::numVoices; ++i)
             if (e.voices[i].age < e.voices[chosen].age)
                 chosen = i;
     }
@@ -242,7 +268,7 @@ void DorrikProcessor::noteOn (int key, float velocity, int transpose)
         voice.amp = 0.0f;
         std::fill (std::begin (voice.svfL), std::end (voice.svfL), 0.0f);
         std::fill (std::begin (voice.svfR), std::end (voice.svfR), 0.0f);
-        std::fill (&voice.fmtState[0][0], &voice.fmtState[0][0] + 12, 0.0f);
+        std::fill (&voice.fmtState[0][0], &voice.fmtState[0][0] + std::size (voice.fmtState) * std::size (voice.fmtState[0]), 0.0f);
         std::fill (std::begin (voice.combDamp), std::end (voice.combDamp), 0.0f);
         if (! e.combBuffer.empty() && e.combLength > 0)
         {
@@ -293,7 +319,7 @@ void DorrikProcessor::noteOn (int key, float velocity, int transpose)
 
     voice.pullActive = false;
     int others = 0;
-    for (int i = 0; i < 12; ++i)
+    for (int i = 0; i < Dorrik::Engine::numVoices; ++i)
         if (i != chosen && e.voices[i].active && e.voices[i].gate)
             ++others;
 

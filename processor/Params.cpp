@@ -14,30 +14,37 @@ bool isPlayerParameter (const juce::String& id)
     return id == "transpose" || id == "volume";
 }
 
-const juce::StringArray topologyChoices { "Ring", "String" };
-const juce::StringArray pathChoices { "Linear", "Leap", "Bounce", "Scatter" };
-const juce::StringArray contactChoices { "Off", "Bond", "Collide" };
-const juce::StringArray cContactChoices { "Off", "Bond", "Collide", "Press" };
-const juce::StringArray cMotionChoices { "Still", "Orbit", "Sweep", "Bounce", "Figure 8", "Wander" };
-const juce::StringArray cDivChoices { "1/16", "1/8", "1/4", "1/2", "1 bar", "2 bars", "4 bars", "8 bars" };
-const juce::StringArray targetChoices { "A", "B", "Both" };
-const juce::StringArray hammerChoices { "Hammer", "Pluck", "Scrape", "Pull" };
-const juce::StringArray delayDivChoices { "1/32", "1/16T", "1/16", "1/8T", "1/16D", "1/8", "1/4T",
-                                          "1/8D", "1/4", "1/2T", "1/4D", "1/2", "1/1" };
-const juce::StringArray filterTypeChoices { "LP", "BP", "HP", "Notch", "Vowel", "Comb" };
-const juce::StringArray lfoShapeChoices { "Sine", "Triangle", "Saw down", "Saw up", "Square", "S&H", "Drift" };
-const juce::StringArray lfoDivChoices { "4 bars", "2 bars", "1 bar", "1/2", "1/4", "1/8", "1/16", "1/4T", "1/8T", "1/16T" };
-const juce::StringArray modDestChoices { "Off", "Cutoff", "Pitch", "Volume", "Mix A/B", "Coupling",
-                                         "C strength", "C speed", "C level", "Warp", "Physics rate" };
+namespace
+{
+    template <size_t numNames>
+    juce::StringArray listOf (const char* const (&names)[numNames])
+    {
+        return juce::StringArray (names, (int) numNames);
+    }
+}
+
+const juce::StringArray topologyChoices = listOf (topologyNames);
+const juce::StringArray pathChoices = listOf (pathNames);
+const juce::StringArray contactChoices = listOf (contactNames);
+const juce::StringArray cContactChoices = listOf (cContactNames);
+const juce::StringArray cMotionChoices = listOf (cMotionNames);
+const juce::StringArray cDivChoices = listOf (cDivNames);
+const juce::StringArray targetChoices = listOf (targetNames);
+const juce::StringArray hammerChoices = listOf (hammerNames);
+const juce::StringArray delayDivChoices = listOf (delayDivNames);
+const juce::StringArray filterTypeChoices = listOf (filterTypeNames);
+const juce::StringArray lfoShapeChoices = listOf (lfoShapeNames);
+const juce::StringArray lfoDivChoices = listOf (lfoDivNames);
+const juce::StringArray modDestChoices = listOf (modDestNames);
 
 const juce::StringArray bodyParamNames { "tension", "weight", "sustain", "spring", "nonlinear", "hidamp", "hardness",
                                          "size", "topology", "path", "octave", "x", "y" };
 const juce::StringArray materialParams { "tension", "weight", "sustain", "spring", "nonlinear", "hidamp", "hardness" };
 const juce::StringArray materialNames { "Glass", "Steel", "Silk", "Water", "Rubber", "Jelly" };
 
-const float cDivBeats[8] { 0.25f, 0.5f, 1.0f, 2.0f, 4.0f, 8.0f, 16.0f, 32.0f };
-const float lfoDivBeats[10] { 16.0f, 8.0f, 4.0f, 2.0f, 1.0f, 0.5f, 0.25f, 2.0f / 3.0f, 1.0f / 3.0f, 1.0f / 6.0f };
-const float delayDivBeats[13] { 0.125f, 1.0f / 6.0f, 0.25f, 1.0f / 3.0f, 0.375f, 0.5f, 2.0f / 3.0f,
+const float cDivBeats[std::size (cDivNames)] { 0.25f, 0.5f, 1.0f, 2.0f, 4.0f, 8.0f, 16.0f, 32.0f };
+const float lfoDivBeats[std::size (lfoDivNames)] { 16.0f, 8.0f, 4.0f, 2.0f, 1.0f, 0.5f, 0.25f, 2.0f / 3.0f, 1.0f / 3.0f, 1.0f / 6.0f };
+const float delayDivBeats[std::size (delayDivNames)] { 0.125f, 1.0f / 6.0f, 0.25f, 1.0f / 3.0f, 0.375f, 0.5f, 2.0f / 3.0f,
                                 0.75f, 1.0f, 4.0f / 3.0f, 1.5f, 2.0f, 4.0f };
 
 namespace
@@ -112,7 +119,6 @@ juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
 {
     Layout layout;
 
-    const char* prefixes[3] { "a_", "b_", "c_" };
     const char* displayPrefixes[3] { "A ", "B ", "C " };
     const char* materialDisplay[7] { "Tension", "Weight", "Sustain", "Springiness", "Nonlinear", "High damp", "Hardness" };
     const float sizes[3] { 0.68f, 0.40f, 0.10f };
@@ -121,21 +127,21 @@ juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
 
     for (int b = 0; b < 3; ++b)
     {
-        const juce::String p (prefixes[b]), d (displayPrefixes[b]);
-        const auto material = materialValues (b == 2 ? 1.0f : 3.0f);
+        const juce::String p (bodyPrefixes[b]), d (displayPrefixes[b]);
+        const auto material = materialValues (materialDefaults[b]);
 
         for (int j = 0; j < 7; ++j)
             addUnit (layout, p + materialParams[j], d + materialDisplay[j], material[(size_t) j]);
 
         addUnit (layout, p + "size", d + "Size", sizes[b]);
-        addChoice (layout, p + "topology", d + "Shape", topologyChoices, 0);
-        addChoice (layout, p + "path", d + "Scan path", pathChoices, 0);
+        addChoice (layout, p + "topology", d + "Shape", topologyChoices, (int) Topology::ring);
+        addChoice (layout, p + "path", d + "Scan path", pathChoices, (int) ScanPath::linear);
         addInt (layout, p + "octave", d + "Octave", -2, 2);
         addPos (layout, p + "x", d + "X", xs[b]);
         addPos (layout, p + "y", d + "Y", ys[b]);
     }
 
-    addChoice (layout, "contact", "Contact", contactChoices, 1);
+    addChoice (layout, "contact", "Contact", contactChoices, (int) Contact::bond);
     addUnit (layout, "couple", "Coupling", 0.50f);
     addUnit (layout, "range", "Range", 0.45f);
     addUnit (layout, "sway", "Sway", 0.0f);
@@ -143,10 +149,10 @@ juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
     addUnit (layout, "warp", "Warp B>A", 0.0f);
     addUnit (layout, "mix", "Mix A/B", 0.45f);
     addUnit (layout, "motion", "Physics rate", 0.50f);
-    addChoice (layout, "cContact", "C contact", cContactChoices, 0);
+    addChoice (layout, "cContact", "C contact", cContactChoices, (int) CContact::off);
     addUnit (layout, "cCouple", "C strength", 0.50f);
     addUnit (layout, "cRange", "C range", 0.40f);
-    addChoice (layout, "cMotion", "C motion", cMotionChoices, 1);
+    addChoice (layout, "cMotion", "C motion", cMotionChoices, (int) CMotion::orbit);
     addUnit (layout, "cSpeed", "C speed", 0.35f);
     addSwitch (layout, "cSync", "C tempo sync", false);
     addChoice (layout, "cDiv", "C cycle", cDivChoices, 4);
@@ -154,8 +160,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
     addUnit (layout, "cAngle", "C angle", 0.0f);
     addSwitch (layout, "cRetrig", "C retrigger", false);
     addUnit (layout, "cLevel", "C level", 0.30f);
-    addChoice (layout, "hammer", "Strike type", hammerChoices, 0);
-    addChoice (layout, "strikeTarget", "Strike target", targetChoices, 2);
+    addChoice (layout, "hammer", "Strike type", hammerChoices, (int) Hammer::hammer);
+    addChoice (layout, "strikeTarget", "Strike target", targetChoices, (int) StrikeTarget::both);
     addUnit (layout, "strike", "Strike level", 0.60f);
     addUnit (layout, "strikePos", "Strike position", 0.12f);
     addUnit (layout, "pullDepth", "Pull depth", 0.60f);
@@ -177,18 +183,18 @@ juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
     addUnit (layout, "fAttack", "Filter attack", 0.0f);
     addUnit (layout, "fSustain", "Filter sustain", 0.0f);
     addUnit (layout, "fRelease", "Filter release", 0.40f);
-    addChoice (layout, "filterType", "Filter type", filterTypeChoices, 0);
+    addChoice (layout, "filterType", "Filter type", filterTypeChoices, (int) FilterType::lowPass);
     addSwitch (layout, "envInvert", "Filter env invert", false);
 
     for (int n = 1; n <= 2; ++n)
     {
         const juce::String id = "lfo" + juce::String (n), name = "LFO " + juce::String (n) + " ";
-        addChoice (layout, id + "Shape", name + "shape", lfoShapeChoices, 0);
+        addChoice (layout, id + "Shape", name + "shape", lfoShapeChoices, (int) LfoShape::sine);
         addUnit (layout, id + "Rate", name + "rate", n == 1 ? 0.45f : 0.60f);
         addSwitch (layout, id + "Sync", name + "sync", false);
         addChoice (layout, id + "Div", name + "division", lfoDivChoices, 4);
         addUnit (layout, id + "Fade", name + "fade in", 0.0f);
-        addChoice (layout, id + "Dest", name + "destination", modDestChoices, n == 1 ? 1 : 2);
+        addChoice (layout, id + "Dest", name + "destination", modDestChoices, (int) (n == 1 ? ModDest::cutoff : ModDest::pitch));
         addUnit (layout, id + "Amt", name + "amount", 0.50f);
     }
 
@@ -196,7 +202,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
     addUnit (layout, "modDecay", "Mod env decay", 0.50f);
     addUnit (layout, "modSustain", "Mod env sustain", 1.0f);
     addUnit (layout, "modRelease", "Mod env release", 0.50f);
-    addChoice (layout, "modDest", "Mod env destination", modDestChoices, 4);
+    addChoice (layout, "modDest", "Mod env destination", modDestChoices, (int) ModDest::mix);
     addUnit (layout, "modAmt", "Mod env amount", 0.50f);
     addInt (layout, "transpose", "Octave", -3, 3);
     addSwitch (layout, "chorusOn", "Chorus on", false);

@@ -26,6 +26,8 @@ public:
     void releaseResources() override {}
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlockBypassed;
 
     double getTailLengthSeconds() const override { return 8.0; }
     bool acceptsMidi() const override { return true; }
@@ -116,6 +118,7 @@ private:
 
     // Block processing
     void answerRequests();
+    void announceRestoredState();
     void renderEvents (const juce::MidiBuffer& midi, float* left, float* right, int from, int to, int blockLength);
     void handleMessage (const juce::uint8* data, int numBytes);
     void noteOn (int key, float velocity, int transpose);
@@ -132,6 +135,10 @@ private:
     std::atomic<float>* trimValue = nullptr;
     std::atomic<float>* volumeValue = nullptr;
     std::atomic<float>* transposeValue = nullptr;
+
+    // Host state restores, and how many of them the audio thread has announced to the host.
+    std::atomic<int> restoredStates { 0 };
+    int announcedStates = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DorrikProcessor)
 };

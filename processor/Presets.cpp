@@ -1,11 +1,12 @@
 #include "processor/Presets.h"
+#include "processor/Params.h"
 
 namespace Dorrik
 {
 
 namespace
 {
-    constexpr int ringShape = 0, stringShape = 1;
+    constexpr int ringShape = (int) Topology::ring, stringShape = (int) Topology::string;
 }
 
 const float presetTrims[numPresets] { -4.0f, -2.4f, -5.2f, -3.9f, -4.1f, -1.1f, -0.1f, 0.1f, 2.6f, 0.8f,

@@ -3,10 +3,6 @@
 
 namespace
 {
-    const juce::Identifier materialIds[3] { "matA", "matB", "matC" };
-    const char* const prefixes[3] { "a_", "b_", "c_" };
-    const float materialFallbacks[3] { 3.0f, 3.0f, 1.0f };
-
     // Program and material writes are plain host-notified changes without a gesture;
     // a missing ID is skipped, an out-of-range value is limited by the normalisation.
     void setPlain (juce::AudioProcessorValueTreeState& apvts, const juce::String& id, float plain)
@@ -35,16 +31,15 @@ void DorrikProcessor::setCurrentProgram (int index)
     currentProgram = index;
     const auto& preset = Dorrik::presets()[(size_t) index];
 
-    // The octave transpose and the volume belong to the player, not to the sound.
     for (auto* p : getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
-            if (ranged->getParameterID() != "transpose" && ranged->getParameterID() != "volume")
+            if (! Dorrik::isPlayerParameter (ranged->getParameterID()))
                 ranged->setValueNotifyingHost (ranged->getDefaultValue());
 
     const Dorrik::PresetBody* bodies[3] { &preset.a, &preset.b, &preset.c };
     for (int b = 0; b < 3; ++b)
     {
-        const juce::String prefix (prefixes[b]);
+        const juce::String prefix (Dorrik::bodyPrefixes[b]);
         const auto& body = *bodies[b];
         setMaterialParams (apvts, prefix, body.material);
         setPlain (apvts, prefix + "topology", (float) body.topology);
@@ -60,7 +55,7 @@ void DorrikProcessor::setCurrentProgram (int index)
     setPlain (apvts, "trim", Dorrik::presetTrims[index]);
 
     for (int b = 0; b < 3; ++b)
-        apvts.state.setProperty (materialIds[b], (double) bodies[b]->material, nullptr);
+        apvts.state.setProperty (Dorrik::materialKeys[b], (double) bodies[b]->material, nullptr);
     apvts.state.setProperty ("program", index, nullptr);
     apvts.state.setProperty ("patchName", juce::String(), nullptr);
 
@@ -84,13 +79,13 @@ float DorrikProcessor::getMaterial (int body) const
     if (body < 0 || body > 2)
         return 0.0f;
     // A restored state holds the position as text; var converts it.
-    return (float) (double) apvts.state.getProperty (materialIds[body], (double) materialFallbacks[body]);
+    return (float) (double) apvts.state.getProperty (Dorrik::materialKeys[body], (double) Dorrik::materialDefaults[body]);
 }
 
 void DorrikProcessor::setMaterial (int body, float position)
 {
     if (body < 0 || body > 2)
         return;
-    apvts.state.setProperty (materialIds[body], (double) position, nullptr);
-    setMaterialParams (apvts, prefixes[body], position);
+    apvts.state.setProperty (Dorrik::materialKeys[body], (double) position, nullptr);
+    setMaterialParams (apvts, Dorrik::bodyPrefixes[body], position);
 }

@@ -17,11 +17,10 @@ void DorrikProcessor::bindSettings()
     auto flag = [&] (const juce::String& id, bool& b) { add (id, Kind::flag, &b); };
     auto beats = [&] (const juce::String& id, float& f, const float* table, int size) { add (id, Kind::beats, &f, table, size); };
 
-    const char* prefixes[3] { "a_", "b_", "c_" };
     for (int b = 0; b < 3; ++b)
     {
         auto& body = settings.bodies[b];
-        const juce::String p (prefixes[b]);
+        const juce::String p (Dorrik::bodyPrefixes[b]);
         raw (p + "tension", body.tension);
         raw (p + "weight", body.weight);
         raw (p + "sustain", body.sustain);
@@ -56,7 +55,7 @@ void DorrikProcessor::bindSettings()
     raw ("cAngle", s.cAngle);
     flag ("cRetrig", s.cRetrig);
     raw ("cLevel", s.cLevel);
-    beats ("cDiv", s.cDivBeats, Dorrik::cDivBeats, 8);
+    beats ("cDiv", s.cDivBeats, Dorrik::cDivBeats, (int) std::size (Dorrik::cDivBeats));
     raw ("strike", s.strike);
     raw ("strikePos", s.strikePos);
     whole ("strikeTarget", s.strikeTarget);
@@ -90,7 +89,7 @@ void DorrikProcessor::bindSettings()
         whole (p + "Shape", lfo.shape);
         raw (p + "Rate", lfo.rate);
         flag (p + "Sync", lfo.sync);
-        beats (p + "Div", lfo.divBeats, Dorrik::lfoDivBeats, 10);
+        beats (p + "Div", lfo.divBeats, Dorrik::lfoDivBeats, (int) std::size (Dorrik::lfoDivBeats));
         raw (p + "Fade", lfo.fade);
         whole (p + "Dest", lfo.dest);
         raw (p + "Amt", lfo.amount);
@@ -115,7 +114,7 @@ void DorrikProcessor::bindSettings()
     raw ("delayFeedback", delayFeedback);
     raw ("delayTone", delayTone);
     raw ("delayMix", delayMix);
-    beats ("delayDiv", delayDivBeats, Dorrik::delayDivBeats, 13);
+    beats ("delayDiv", delayDivBeats, Dorrik::delayDivBeats, (int) std::size (Dorrik::delayDivBeats));
     flag ("reverbOn", reverbOn);
     raw ("reverbSize", reverbSize);
     raw ("reverbDamp", reverbDamp);

@@ -36,8 +36,6 @@ namespace
     const juce::Identifier idKey { "id" };
     const juce::Identifier valueKey { "value" };
     const juce::Identifier programKey { "program" };
-    const juce::Identifier materialKeys[3] { "matA", "matB", "matC" };
-    constexpr double materialDefaults[3] { 3.0, 3.0, 1.0 };
 
     constexpr std::uint32_t stateMagic = 0x21324356;
 
@@ -225,18 +223,36 @@ void DorrikProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     for (int body = 0; body < 3; ++body)
     {
-        if (! tree.hasProperty (materialKeys[body]))
+        const auto& key = Dorrik::materialKeys[body];
+        if (! tree.hasProperty (key))
             continue;
 
-        const auto position = readNumber (tree.getProperty (materialKeys[body]));
+        const auto position = readNumber (tree.getProperty (key));
         if (! position.has_value())
-            tree.setProperty (materialKeys[body], materialDefaults[body], nullptr);
+            tree.setProperty (key, (double) Dorrik::materialDefaults[body], nullptr);
         else if (! position->framework || position->value < 0.0 || position->value > 5.0)
-            tree.setProperty (materialKeys[body], juce::jlimit (0.0, 5.0, position->value), nullptr);
+            tree.setProperty (key, juce::jlimit (0.0, 5.0, position->value), nullptr);
     }
 
     apvts.replaceState (tree);
+
+    // The framework leaves a parameter alone when its restored plain value equals
+    // the current one, while the parameter may still hold a value the host wrote
+    // between two steps (a switch at 0.127 is off, and still reads 0.127). Each
+    // one is moved onto the normalised form of its restored value, so that the
+    // host reads back what was saved.
+    for (auto* p : getParameters())
+    {
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+        {
+            const auto restored = ranged->convertTo0to1 (apvts.getRawParameterValue (ranged->getParameterID())->load());
+            if (ranged->getValue() != restored)
+                ranged->setValueNotifyingHost (restored);
+        }
+    }
+
     currentProgram = readProgram (apvts.state.getProperty (programKey));
+    ++restoredStates;
     ++patchChanges;
 }
 

@@ -1,4 +1,8 @@
 #include "processor/ValueText.h"
+#include "processor/Params.h"
+
+#include <algorithm>
+#include <iterator>
 
 #include <cmath>
 
@@ -115,7 +119,8 @@ juce::String secs (float value)
 
 juce::String unitText (const juce::String& id, float value)
 {
-    const bool bodyParam = id.startsWith ("a_") || id.startsWith ("b_") || id.startsWith ("c_");
+    const bool bodyParam = std::any_of (std::begin (bodyPrefixes), std::end (bodyPrefixes),
+                                        [&id] (const char* prefix) { return id.startsWith (prefix); });
     const auto name = bodyParam ? id.substring (2) : id;
 
     for (const auto& rule : rules)

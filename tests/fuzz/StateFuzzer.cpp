@@ -172,6 +172,14 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
     }
 
     check (! headerRefused (data, size), "data with a bad header was taken");
+
+    // the host reads back each parameter at its restored value, not where it stood before
+    for (auto* param : p.getParameters())
+    {
+        auto* ranged = static_cast<juce::RangedAudioParameter*> (param);
+        const auto plain = p.apvts.getRawParameterValue (ranged->getParameterID())->load();
+        check (std::abs (ranged->getValue() - ranged->convertTo0to1 (plain)) <= 1e-6f, "a parameter does not read as its restored value");
+    }
     check (p.apvts.state.getType() == juce::Identifier ("Dorrik"), "restored tree is not of type Dorrik");
 
     int program = 0;

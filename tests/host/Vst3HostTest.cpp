@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+#include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -55,6 +60,201 @@ namespace
             for (int ch = 0; ch < 2; ++ch)
                 out.copyFrom (ch, b * 512, buffer, ch, 0, 512);
         }
+    }
+
+    // Our parameters as the host lists them: without the wrapper's MIDI
+    // controllers, bypass and program.
+    std::vector<juce::AudioProcessorParameter*> ownParameters (juce::AudioPluginInstance& instance)
+    {
+        std::vector<juce::AudioProcessorParameter*> own;
+        for (auto* p : instance.getParameters())
+        {
+            const auto name = p->getName (100);
+            if (! name.startsWith ("MIDI CC") && name != "Bypass" && name != "Program")
+                own.push_back (p);
+        }
+        return own;
+    }
+
+    juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& instance, const juce::String& name)
+    {
+        for (auto* p : ownParameters (instance))
+            if (p->getName (100) == name)
+                return p;
+        return nullptr;
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> newInstance()
+    {
+        juce::VST3PluginFormat format;
+        juce::String error;
+        auto instance = format.createInstanceFromDescription (description, 48000.0, 512, error);
+        EXPECT_NE (instance, nullptr) << error;
+        return instance;
+    }
+
+    void startPlaying (juce::AudioPluginInstance& instance)
+    {
+        instance.enableAllBuses();
+        instance.setPlayConfigDetails (0, 2, 48000.0, 512);
+        instance.prepareToPlay (48000.0, 512);
+    }
+
+    // One block, which also hands the host's pending parameter changes to the plug-in.
+    void renderBlock (juce::AudioPluginInstance& instance)
+    {
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        buffer.clear();
+        instance.processBlock (buffer, midi);
+    }
+
+    juce::MemoryBlock stateOf (juce::AudioPluginInstance& instance)
+    {
+        juce::MemoryBlock state;
+        instance.getStateInformation (state);
+        return state;
+    }
+
+    void restore (juce::AudioPluginInstance& instance, const juce::MemoryBlock& state)
+    {
+        instance.setStateInformation (state.getData(), (int) state.getSize());
+    }
+
+    std::vector<float> readBack (juce::AudioPluginInstance& instance)
+    {
+        std::vector<float> values;
+        for (auto* p : ownParameters (instance))
+            values.push_back (p->getValue());
+        return values;
+    }
+
+    // The number of values of a stepped parameter (2 for a switch), 0 for a continuous one.
+    int stepsOf (const juce::AudioProcessorParameter& p)
+    {
+        return p.isDiscrete() && p.getNumSteps() > 1 && p.getNumSteps() < 1000 ? p.getNumSteps() : 0;
+    }
+
+    // The step a host value selects.
+    float stepOf (float value, int steps)
+    {
+        return (float) juce::roundToInt (value * (float) (steps - 1)) / (float) (steps - 1);
+    }
+
+    // A value between the steps that still selects the same step as value
+    // (a switch that is off at 0.127 rather than at 0).
+    float besideStep (float value, int steps, juce::Random& random)
+    {
+        const auto k = (float) juce::roundToInt (value * (float) (steps - 1));
+        const auto offset = 0.05f + 0.35f * random.nextFloat();
+        const auto beside = k + (k < (float) (steps - 1) ? offset : -offset);
+        return beside / (float) (steps - 1);
+    }
+
+    // Arbitrary values everywhere; a stepped parameter lands between its steps.
+    std::vector<float> arbitraryValues (juce::AudioPluginInstance& instance, juce::Random& random)
+    {
+        std::vector<float> values;
+        for (auto* p : ownParameters (instance))
+        {
+            const auto steps = stepsOf (*p);
+            auto v = random.nextFloat();
+            if (steps > 0 && random.nextBool())
+                v = besideStep (v, steps, random);
+            p->setValueNotifyingHost (v);
+            values.push_back (v);
+        }
+        renderBlock (instance);
+        return values;
+    }
+
+    // Other values that select the same steps as before but from elsewhere
+    // between them, and move every continuous parameter.
+    void overwrite (juce::AudioPluginInstance& instance, juce::Random& random)
+    {
+        for (auto* p : ownParameters (instance))
+        {
+            const auto steps = stepsOf (*p);
+            const auto before = p->getValue();
+            p->setValueNotifyingHost (steps > 0 ? besideStep (before, steps, random)
+                                                : std::fmod (before + 0.1f + 0.8f * random.nextFloat(), 1.0f));
+        }
+        renderBlock (instance);
+    }
+
+    void renderBlocks (juce::AudioPluginInstance& instance, int blocks)
+    {
+        for (int b = 0; b < blocks; ++b)
+            renderBlock (instance);
+    }
+
+    // The plug-in's own state inside the host's: every "PARAM" value and the
+    // properties of the sound, by name ("PARAM cutoff", "matA", "program", ...).
+    std::map<juce::String, juce::String> soundOf (juce::AudioPluginInstance& instance)
+    {
+        std::map<juce::String, juce::String> sound;
+        const auto state = stateOf (instance);
+        const auto host = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+        auto* component = host != nullptr ? host->getChildByName ("IComponent") : nullptr;
+        EXPECT_NE (component, nullptr);
+        if (component == nullptr)
+            return sound;
+
+        juce::MemoryBlock data;
+        data.fromBase64Encoding (component->getAllSubText());
+        const auto own = juce::AudioProcessor::getXmlFromBinary (data.getData(), (int) data.getSize());
+        EXPECT_NE (own, nullptr);
+        if (own == nullptr)
+            return sound;
+
+        for (int i = 0; i < own->getNumAttributes(); ++i)
+            sound[own->getAttributeName (i)] = own->getAttributeValue (i);
+        for (auto* param : own->getChildWithTagNameIterator ("PARAM"))
+            sound["PARAM " + param->getStringAttribute ("id")] = param->getStringAttribute ("value");
+        return sound;
+    }
+
+    void expectSameSound (const std::map<juce::String, juce::String>& actual, const std::map<juce::String, juce::String>& expected)
+    {
+        EXPECT_EQ (actual.size(), expected.size());
+        for (const auto& [key, value] : expected)
+        {
+            const auto found = actual.find (key);
+            if (found == actual.end())
+                ADD_FAILURE() << key << " is missing";
+            else
+                EXPECT_EQ (found->second, value) << key;
+        }
+    }
+
+    // A host state whose plug-in state is edited by the given function: what a
+    // project holds after edits the host cannot make itself (materials, patch name).
+    juce::MemoryBlock withOwnStateEdited (const juce::MemoryBlock& state, const std::function<void (juce::XmlElement&)>& edit)
+    {
+        auto host = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+        auto* component = host != nullptr ? host->getChildByName ("IComponent") : nullptr;
+        if (component == nullptr)
+            return {};
+
+        juce::MemoryBlock data;
+        data.fromBase64Encoding (component->getAllSubText());
+        auto own = juce::AudioProcessor::getXmlFromBinary (data.getData(), (int) data.getSize());
+        if (own == nullptr)
+            return {};
+        edit (*own);
+
+        // ours is the magic, the length, the text and a zero; the wrapper's own data follows
+        const auto* bytes = static_cast<const juce::uint8*> (data.getData());
+        const auto ours = 9 + (size_t) juce::ByteOrder::littleEndianInt (bytes + 4);
+        juce::MemoryBlock edited;
+        juce::AudioProcessor::copyXmlToBinary (*own, edited);
+        edited.append (bytes + ours, data.getSize() - ours);
+
+        component->deleteAllTextElements();
+        component->addTextElement (edited.toBase64Encoding());
+        juce::MemoryBlock result;
+        juce::AudioProcessor::copyXmlToBinary (*host, result);
+        return result;
     }
 } // namespace
 
@@ -114,6 +314,163 @@ TEST (Vst3Host, PlaysANoteAndRoundTripsItsState)
     plugin->setStateInformation (state.getData(), (int) state.getSize());
     EXPECT_NEAR (cutoff->getValue(), 0.125f, 1e-6f);
     plugin->releaseResources();
+}
+
+// What the host reads after a restore is what was saved: a stepped parameter
+// reads its exact step however far between steps it stood before, and every
+// parameter reads what a newly loaded plug-in reads from the same state.
+TEST (Vst3Host, RestoredStateReadsBackAsSaved)
+{
+    ASSERT_NE (plugin, nullptr) << loadError;
+    startPlaying (*plugin);
+
+    for (const int seed : { 1, 7, 23, 99, 2026 })
+    {
+        SCOPED_TRACE ("seed " + std::to_string (seed));
+        juce::Random random (seed);
+        const auto set = arbitraryValues (*plugin, random);
+        const auto state = stateOf (*plugin);
+
+        auto fresh = newInstance();
+        ASSERT_NE (fresh, nullptr);
+        restore (*fresh, state);
+        const auto saved = readBack (*fresh);
+
+        overwrite (*plugin, random);
+        restore (*plugin, state);
+        const auto back = readBack (*plugin);
+
+        const auto own = ownParameters (*plugin);
+        ASSERT_EQ (back.size(), saved.size());
+        for (size_t i = 0; i < own.size(); ++i)
+        {
+            const auto name = own[i]->getName (100);
+            EXPECT_NEAR (back[i], saved[i], 1e-6f) << name;
+            if (const auto steps = stepsOf (*own[i]))
+                EXPECT_EQ (back[i], stepOf (set[i], steps)) << name << " set to " << set[i];
+        }
+    }
+    plugin->releaseResources();
+}
+
+// A program change after arbitrary values gives the program's sound, as in a
+// newly loaded plug-in after the same change; Octave and Volume keep what the
+// player set. (This host hears of the plug-in's own changes only through the
+// plug-in's state, so that is what is compared.)
+TEST (Vst3Host, ProgramChangeAfterArbitraryValuesGivesTheProgram)
+{
+    ASSERT_NE (plugin, nullptr) << loadError;
+    startPlaying (*plugin);
+
+    struct Case { int seed; int program; };
+    for (const auto& c : { Case { 3, 3 }, Case { 11, 12 }, Case { 42, 19 }, Case { 5, 0 } })
+    {
+        SCOPED_TRACE ("seed " + std::to_string (c.seed) + ", program " + std::to_string (c.program));
+        juce::Random random (c.seed);
+        // away from the program first, so that the host's program parameter changes
+        plugin->setCurrentProgram (c.program == 0 ? 1 : 0);
+        renderBlocks (*plugin, 2);
+        arbitraryValues (*plugin, random);
+        const auto player = soundOf (*plugin);
+
+        plugin->setCurrentProgram (c.program);
+        renderBlocks (*plugin, 3);
+        EXPECT_EQ (plugin->getCurrentProgram(), c.program);
+
+        auto fresh = newInstance();
+        ASSERT_NE (fresh, nullptr);
+        fresh->setCurrentProgram (c.program == 0 ? 1 : 0);
+        fresh->setCurrentProgram (c.program);
+        auto expected = soundOf (*fresh);
+        for (const auto* id : { "PARAM transpose", "PARAM volume" })
+            expected[id] = player.at (id);
+
+        expectSameSound (soundOf (*plugin), expected);
+    }
+    plugin->releaseResources();
+}
+
+// Reopening a project: the host's calls in the order Ardour 7 makes them
+// (the program it remembers, then the state, from a thread that is not the
+// plug-in's message thread), and the other orders a host may use. Each ends
+// with the sound that was saved: every parameter, the materials, the patch
+// name and the program number.
+TEST (Vst3Host, ReopenedProjectKeepsTheSavedSound)
+{
+    ASSERT_NE (plugin, nullptr) << loadError;
+
+    // The session: a program chosen, then edits (one switch left between its steps).
+    auto session = newInstance();
+    ASSERT_NE (session, nullptr);
+    startPlaying (*session);
+    session->setCurrentProgram (3);
+    renderBlocks (*session, 2);
+    for (const auto& [name, value] : { std::pair { "A Hardness", 0.33f }, { "Volume", 0.7f }, { "Cutoff", 0.2f },
+                                       { "Reverb on", 0.127f }, { "C motion", 0.9f } })
+    {
+        auto* p = parameterNamed (*session, name);
+        ASSERT_NE (p, nullptr) << name;
+        p->setValueNotifyingHost (value);
+    }
+    renderBlocks (*session, 2);
+    // and a material moved and the sound named, as the editor would
+    const auto saved = withOwnStateEdited (stateOf (*session), [] (juce::XmlElement& own)
+    {
+        own.setAttribute ("matB", 2.5);
+        own.setAttribute ("patchName", "Water, edited");
+    });
+    ASSERT_GT (saved.getSize(), 0u);
+    auto check = newInstance();
+    restore (*check, saved);
+    const auto savedSound = soundOf (*check);
+    ASSERT_EQ (savedSound.at ("matB"), juce::String ("2.5"));
+    ASSERT_EQ (savedSound.at ("patchName"), juce::String ("Water, edited"));
+    ASSERT_EQ (savedSound.at ("program"), juce::String ("3"));
+    ASSERT_NEAR (savedSound.at ("PARAM a_hardness").getDoubleValue(), 0.33, 1e-6);
+    session->releaseResources();
+
+    auto values = [&] (juce::AudioPluginInstance& instance)
+    {
+        // the values the host keeps in its project, set back one by one
+        auto reference = newInstance();
+        restore (*reference, saved);
+        const auto kept = readBack (*reference);
+        const auto own = ownParameters (instance);
+        for (size_t i = 0; i < own.size(); ++i)
+            own[i]->setValueNotifyingHost (kept[i]);
+    };
+    auto program = [] (juce::AudioPluginInstance& instance) { instance.setCurrentProgram (3); };
+    auto state = [&] (juce::AudioPluginInstance& instance) { restore (instance, saved); };
+    auto block = [] (juce::AudioPluginInstance& instance) { renderBlocks (instance, 1); };
+    auto play = [] (juce::AudioPluginInstance& instance) { startPlaying (instance); };
+
+    using Step = std::function<void (juce::AudioPluginInstance&)>;
+    struct Order { const char* name; std::vector<Step> steps; };
+    const Order orders[] {
+        { "Ardour 7 reopening: program, state, then the first blocks", { program, state, play } },
+        { "program, state, while playing", { play, program, state } },
+        { "program, a block, state", { play, program, block, state } },
+        { "state, program", { play, state, program } },
+        { "state, a block, program", { play, state, block, program } },
+        { "values, program, state", { play, values, program, state } },
+        { "program, state, values", { play, program, state, values } },
+        { "state, values, program", { play, state, values, program } },
+        { "program, values, state", { play, program, values, state } },
+    };
+
+    for (const auto& order : orders)
+    {
+        SCOPED_TRACE (order.name);
+        auto instance = newInstance();
+        ASSERT_NE (instance, nullptr);
+        for (const auto& step : order.steps)
+            step (*instance);
+        renderBlocks (*instance, 3);
+
+        expectSameSound (soundOf (*instance), savedSound);
+        EXPECT_EQ (instance->getCurrentProgram(), 3);
+        instance->releaseResources();
+    }
 }
 
 int main (int argc, char** argv)

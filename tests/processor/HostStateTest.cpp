@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -199,6 +200,60 @@ TEST (HostState, RoundTripOfTheWholeSound)
 
     // and what it saves again is the same state
     EXPECT_EQ (save (q), save (p));
+}
+
+// A host may leave a switch, a choice or a whole number between its steps; the
+// restored value equals the plain value it stands for, and still the parameter
+// must end on the restored step, and the host must hear of it.
+TEST (HostState, RestoreMovesParametersLeftBetweenStepsOntoTheirStep)
+{
+    struct Case { const char* id; float between; const char* saved; float normalised; };
+    const Case cases[] {
+        { "reverbOn", 0.751f, "1", 1.0f },    // on from 0.5
+        { "cRetrig", 0.127f, "0", 0.0f },
+        { "lfo2Sync", 0.359f, "0", 0.0f },
+        { "transpose", 0.55f, "0", 0.5f },    // -3..3
+        { "cMotion", 0.26f, "1", 0.2f },      // six motions
+    };
+
+    struct Heard : juce::AudioProcessorListener
+    {
+        std::map<int, float> last;
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override { last[index] = value; }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    };
+
+    DorrikProcessor p;
+    std::string xml = "<Dorrik>";
+    for (const auto& c : cases)
+    {
+        parameter (p, c.id).setValueNotifyingHost (c.between);
+        ASSERT_EQ (raw (p, c.id), juce::String (c.saved).getFloatValue()) << c.id << " does not stand for its step";
+        xml += std::string ("<PARAM id=\"") + c.id + "\" value=\"" + c.saved + "\"/>";
+    }
+    xml += "</Dorrik>";
+
+    std::vector<float> before;
+    for (const auto& c : cases)
+        before.push_back (parameter (p, c.id).getValue());
+    EXPECT_EQ (before[0], 0.751f); // a switch keeps the value it was given
+
+    Heard heard;
+    p.addListener (&heard);
+    restore (p, wrap (document (xml)));
+    p.removeListener (&heard);
+
+    for (size_t i = 0; i < std::size (cases); ++i)
+    {
+        const auto& c = cases[i];
+        auto& param = parameter (p, c.id);
+        EXPECT_EQ (param.getValue(), c.normalised) << c.id;
+        if (before[i] == c.normalised)
+            continue;
+        const auto told = heard.last.find (param.getParameterIndex());
+        ASSERT_NE (told, heard.last.end()) << c.id << ": the host was not told";
+        EXPECT_EQ (told->second, c.normalised) << c.id;
+    }
 }
 
 TEST (HostState, WhichDataIsTakenAndWhichIgnored)

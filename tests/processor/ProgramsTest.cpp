@@ -107,6 +107,37 @@ TEST (Programs, LoadingIsRepeatableAndSparesTransposeAndVolume)
     EXPECT_EQ (p.getMaterial (1), 0.0f);  // Glass, as preset 16's body B
 }
 
+// A host may have left every switch between its two values; after a program
+// each one reads exactly what the program gives it, as after a fresh load.
+TEST (Programs, SwitchesLeftBetweenValuesReadTheProgramsValues)
+{
+    for (const int program : { 0, 3, 12, 19 })
+    {
+        DorrikProcessor fresh;
+        fresh.setCurrentProgram (program);
+
+        DorrikProcessor p;
+        for (auto* param : p.getParameters())
+            param->setValueNotifyingHost (param->getValue() < 0.5f ? 0.359f : 0.751f);
+        p.setCurrentProgram (program);
+
+        const auto& params = p.getParameters();
+        const auto& expected = fresh.getParameters();
+        for (int i = 0; i < params.size(); ++i)
+        {
+            const auto id = dynamic_cast<juce::RangedAudioParameter*> (params[i])->getParameterID();
+            if (id == "transpose" || id == "volume")
+                continue;
+            EXPECT_EQ (params[i]->getValue(), expected[i]->getValue()) << "program " << program << ": " << id;
+        }
+        for (const char* id : { "reverbOn", "delaySync", "delayPing", "cRetrig", "lfo1Sync", "chorusOn" })
+        {
+            const auto v = p.apvts.getParameter (id)->getValue();
+            EXPECT_TRUE (v == 0.0f || v == 1.0f) << "program " << program << ": " << id << " reads " << v;
+        }
+    }
+}
+
 TEST (Programs, WritesAreHostNotifiedWithoutGestures)
 {
     DorrikProcessor p;

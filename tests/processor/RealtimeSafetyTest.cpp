@@ -55,6 +55,68 @@ TEST (RealtimeSafety, ProcessBlockAllocatesNothing)
     }
 }
 
+// The first block after a host state restore tells the host every value again
+// (the VST3 wrapper keeps notifications from before the restore and hands them
+// to the host after a block); it does so without touching the heap, bypassed or not.
+TEST (RealtimeSafety, FirstBlockAfterARestoreAnnouncesEveryValue)
+{
+    struct Heard : juce::AudioProcessorListener
+    {
+        std::vector<std::pair<int, float>> changes;
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
+        {
+            if (changes.size() < changes.capacity())
+                changes.emplace_back (index, value);
+        }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    };
+
+    for (const bool bypassed : { false, true })
+    {
+        SCOPED_TRACE (bypassed ? "bypassed" : "processing");
+        ProcessorFixture f (48000.0, 256, 2);
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        auto block = [&]
+        {
+            buffer.clear();
+            if (bypassed)
+                f->processBlockBypassed (buffer, midi);
+            else
+                f->processBlock (buffer, midi);
+        };
+
+        f->setCurrentProgram (5);
+        juce::MemoryBlock saved;
+        f->getStateInformation (saved);
+        f->setCurrentProgram (2);
+        block();
+
+        Heard heard;
+        heard.changes.reserve (1000);
+        f->addListener (&heard);
+        f->setStateInformation (saved.getData(), (int) saved.getSize());
+        heard.changes.clear();
+
+        const bool counting = AllocationCounter::available();
+        if (counting)
+            AllocationCounter::start();
+        block();
+        const long allocations = counting ? AllocationCounter::stop() : 0;
+        const auto announced = heard.changes;
+        heard.changes.clear();
+        block();
+        f->removeListener (&heard);
+
+        EXPECT_EQ (allocations, 0);
+        const auto& params = f->getParameters();
+        ASSERT_EQ ((int) announced.size(), params.size());
+        for (const auto& [index, value] : announced)
+            EXPECT_EQ (value, params[index]->getValue()) << params[index]->getName (100);
+        EXPECT_TRUE (heard.changes.empty()) << "announced again in the second block";
+    }
+}
+
 TEST (RealtimeSafety, CounterNoticesAnAllocation)
 {
     if (! AllocationCounter::available())
