@@ -425,9 +425,14 @@ TEST_F (PanelConstruction, ComputerKeysPlayNotes48To64)
     p.setVisible (true);
     if (! p.isShowing())
         GTEST_SKIP() << "no display";
-    // The window takes the server's input focus once it is mapped.
+    // Without a window manager nobody hands the window the server's input
+    // focus: ask the server directly, then let the framework see it.
+    const auto window = juce::String ((juce::pointer_sized_uint) p.getPeer()->getNativeHandle());
     for (int attempt = 0; attempt < 40 && ! p.keyboard.hasKeyboardFocus (false); ++attempt)
     {
+        juce::ChildProcess focus;
+        if (focus.start (juce::StringArray { "/usr/bin/xdotool", "windowfocus", "--sync", window }))
+            focus.waitForProcessToFinish (5000);
         p.toFront (true);
         p.keyboard.grabKeyboardFocus();
         PanelTest::pumpMessages (50);
@@ -442,14 +447,12 @@ TEST_F (PanelConstruction, ComputerKeysPlayNotes48To64)
         juce::ChildProcess down;
         ASSERT_TRUE (down.start (juce::StringArray { "/usr/bin/xdotool", "keydown", c.key }));
         down.waitForProcessToFinish (5000);
-        PanelTest::pumpMessages (150);
-        EXPECT_TRUE (processor().keyboardState.isNoteOn (1, c.note));
+        EXPECT_TRUE (PanelTest::pumpUntil ([&] { return processor().keyboardState.isNoteOn (1, c.note); }));
 
         juce::ChildProcess up;
         ASSERT_TRUE (up.start (juce::StringArray { "/usr/bin/xdotool", "keyup", c.key }));
         up.waitForProcessToFinish (5000);
-        PanelTest::pumpMessages (150);
-        EXPECT_FALSE (processor().keyboardState.isNoteOn (1, c.note));
+        EXPECT_TRUE (PanelTest::pumpUntil ([&] { return ! processor().keyboardState.isNoteOn (1, c.note); }));
     }
     p.removeFromDesktop();
 }

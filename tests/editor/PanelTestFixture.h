@@ -50,6 +50,22 @@ inline void pumpMessages (int milliseconds)
             juce::Thread::sleep (2);
 }
 
+// Dispatches messages until the condition holds or the time is up; a loaded
+// machine may take a while to deliver events from the X server.
+template <typename Condition>
+bool pumpUntil (Condition&& condition, int milliseconds = 3000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() >= end)
+            return false;
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (2);
+    }
+    return true;
+}
+
 // Windows on the desktop, keyboard focus and key events need an X server
 // (the tests run under xvfb-run).
 inline bool hasDisplay()
