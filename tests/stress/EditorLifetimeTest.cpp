@@ -96,6 +96,7 @@ TEST (EditorLifetime, OpenedAndClosedTwoHundredTimesWhileAudioRuns)
     audio.start();
 
     juce::Random random (22);
+    const int windowsBefore = juce::Desktop::getInstance().getNumComponents();
     size_t heapAfterWarmUp = 0;
     const int cycles = 200, warmUp = 100;
     int bends = 0, keys = 0, knobs = 0;
@@ -147,6 +148,8 @@ TEST (EditorLifetime, OpenedAndClosedTwoHundredTimesWhileAudioRuns)
 
         editor.reset();
         EXPECT_EQ (processor.getActiveEditor(), nullptr);
+        // Every window the editor opened (menus, tooltips, its own) went with it.
+        EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), windowsBefore) << "cycle " << cycle;
         EXPECT_FALSE (processor.bend.active.load()) << "cycle " << cycle;
         EXPECT_EQ (notesOn (processor.keyboardState), 0) << "cycle " << cycle;
         // Whatever the closed editor left queued must find nothing.
