@@ -2,10 +2,10 @@
 
 #include "editor/Colours.h"
 #include "editor/LookAndFeel.h"
-#include "editor/StageLines.h"
 #include "processor/PluginProcessor.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace Dorrik::UI
 {
@@ -192,17 +192,29 @@ void Stage::fillDisc (juce::Graphics& g, juce::Point<float> centre, float radius
     g.fillPath (shape);
 }
 
-void Stage::paint (juce::Graphics& g)
+void Stage::paint (juce::Graphics& screen)
 {
     const int w = getWidth(), h = getHeight();
     const Mapping m = mapping();
 
-    drawBackground (g, w, h, m);
-
-    if (! hasView)
+    if (! prepareFrame (screen, w, h, m))
         return;
 
-    lines.begin (g, w, h);
+    if (! hasView)
+    {
+        showFrame (screen, background);
+        return;
+    }
+
+    {
+        const juce::Image::BitmapData from (background, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData to (frame, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < from.height; ++y)
+            std::memcpy (to.getLinePointer (y), from.getLinePointer (y), static_cast<size_t> (from.width * from.pixelStride));
+    }
+    juce::Graphics g (frame);
+    g.addTransform (juce::AffineTransform::scale (frameScale));
+    lines.attach (frame, frameScale);
 
     const float viewX[3] { view.ax, view.bx, view.cx }, viewY[3] { view.ay, view.by, view.cy };
     Body* bodies[3] { &a, &b, &c };
@@ -292,6 +304,8 @@ void Stage::paint (juce::Graphics& g)
         g.setColour (faded (Colours::ink, 0.5f));
         g.drawEllipse (dragPos.x - 9.0f, dragPos.y - 9.0f, 18.0f, 18.0f, 1.0f);
     }
+
+    showFrame (screen, frame);
 }
 
 void Stage::drawMotionPath (juce::Graphics& g, juce::Point<float> k, float scale, bool showC)
@@ -302,53 +316,73 @@ void Stage::drawMotionPath (juce::Graphics& g, juce::Point<float> k, float scale
     const int n = cMotion == motionWander ? 400 : 96;
     const double span = cMotion == motionWander ? 4.0 : 1.0;
 
-    motion.clear();
     for (int j = 0; j <= n; ++j)
     {
         const double t = j * span / n;
-        const auto p = k + motionOffset (cMotion, t, depth, angle) * scale;
-        if (j == 0)
-            motion.startNewSubPath (p);
-        else
-            motion.lineTo (p);
+        motionPoints[j] = k + motionOffset (cMotion, t, depth, angle) * scale;
     }
 
-    static constexpr float dashes[] { 3.0f, 5.0f };
-    dashed.clear();
-    juce::PathStrokeType (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt)
-        .createDashedStroke (dashed, motion, dashes, 2, {}, g.getInternalContext().getPhysicalPixelScaleFactor());
-    g.setColour (faded (Colours::bodyC, showC ? 0.35f : 0.15f));
-    g.fillPath (dashed);
+    // Dashes of 3 and gaps of 5 pixels along the whole path, drawn as one.
+    const auto colour = faded (Colours::bodyC, showC ? 0.35f : 0.15f);
+    constexpr float dash = 3.0f, gap = 5.0f;
+    bool solid = true;
+    float left = dash;
+    for (int j = 1; j <= n; ++j)
+    {
+        const auto from = motionPoints[j - 1], to = motionPoints[j];
+        const float length = from.getDistanceFrom (to);
+        float remaining = length;
+        while (remaining > 0.0f)
+        {
+            const float step = juce::jmin (left, remaining);
+            if (solid)
+                lines.addToPolyline (from + (to - from) * ((length - remaining) / length),
+                                     from + (to - from) * ((length - remaining + step) / length), 1.0f, colour);
+            remaining -= step;
+            left -= step;
+            if (left <= 0.0f)
+            {
+                solid = ! solid;
+                left = solid ? dash : gap;
+            }
+        }
+    }
+    lines.finishPolyline();
 }
 
-void Stage::drawBackground (juce::Graphics& g, int w, int h, const Mapping& m)
+bool Stage::prepareFrame (juce::Graphics& g, int w, int h, const Mapping& m)
 {
     if (w <= 0 || h <= 0)
-        return;
+        return false;
 
-    // The radial fill is the costliest thing on the stage and changes only
-    // with the size, so it is kept as an image at the device's pixel scale.
-    const float pixelScale = juce::jlimit (0.25f, 8.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
-    const int iw = juce::roundToInt (static_cast<float> (w) * pixelScale), ih = juce::roundToInt (static_cast<float> (h) * pixelScale);
-    if (iw <= 0 || ih <= 0)
-        return;
+    // The stage is drawn into an image of its own at the device's pixel
+    // scale, so that its many lines can be drawn into it directly; the radial
+    // background, the costliest fill of all, changes only with the size.
+    frameScale = juce::jlimit (0.25f, 8.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+    const int iw = juce::jmax (1, static_cast<int> (std::ceil (static_cast<float> (w) * frameScale)));
+    const int ih = juce::jmax (1, static_cast<int> (std::ceil (static_cast<float> (h) * frameScale)));
 
-    if (background.getWidth() != iw || background.getHeight() != ih)
+    if (backgroundFor != juce::Rectangle<int> (w, h) || backgroundScale != frameScale)
     {
+        backgroundFor = { w, h };
         background = juce::Image (juce::Image::RGB, iw, ih, false, juce::SoftwareImageType());
+        frame = juce::Image (juce::Image::RGB, iw, ih, false, juce::SoftwareImageType());
+        backgroundScale = frameScale;
         juce::Graphics bg (background);
-        bg.addTransform (juce::AffineTransform::scale (static_cast<float> (iw) / static_cast<float> (w),
-                                                       static_cast<float> (ih) / static_cast<float> (h)));
+        bg.addTransform (juce::AffineTransform::scale (frameScale));
         bg.setGradientFill (juce::ColourGradient (juce::Colour (0xff18202a), m.centre.x, m.centre.y - 20.0f,
                                                   Colours::well, m.centre.x, static_cast<float> (h) * 0.7f + m.centre.y, true));
         bg.fillAll();
     }
+    return true;
+}
 
-    if (iw == w && ih == h)
-        g.drawImageAt (background, 0, 0);
+void Stage::showFrame (juce::Graphics& g, const juce::Image& image)
+{
+    if (frameScale == 1.0f)
+        g.drawImageAt (image, 0, 0);
     else
-        g.drawImageTransformed (background, juce::AffineTransform::scale (static_cast<float> (w) / static_cast<float> (iw),
-                                                                          static_cast<float> (h) / static_cast<float> (ih)));
+        g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / frameScale));
 }
 
 void Stage::drawLinks (juce::Graphics& g, int contact, float couple)
@@ -377,7 +411,6 @@ void Stage::drawLinks (juce::Graphics& g, int contact, float couple)
             lines.add (points[0][i], points[1][j], 1.0f, faded (Colours::ink, (pairs.w[k] * 0.3f + 0.04f) * (couple + 0.3f)));
         }
     }
-    lines.flush (g);
 
     // The touching points, one fill for all, over the lines.
     if (numHits > 0)
@@ -401,16 +434,21 @@ void Stage::drawBody (juce::Graphics& g, const Body& body, const juce::Point<flo
     const float r = body.radius * m.scale;
     const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
 
-    g.setColour (Colours::line);
     if (body.isString())
     {
-        stroke.clear();
-        stroke.addLineSegment ({ p.x - r, p.y, p.x + r, p.y }, 1.0f);
-        g.fillPath (stroke);
+        lines.add ({ p.x - r, p.y }, { p.x + r, p.y }, 1.0f, Colours::line);
     }
     else
     {
-        g.drawEllipse (p.x - r, p.y - r, r * 2.0f, r * 2.0f, 1.0f);
+        // The rest circle through the nodes' rest directions, 128 chords
+        // within a twentieth of a pixel of the circle.
+        for (int k = 0; k < N; ++k)
+        {
+            const int next = (k + 1) % N;
+            lines.addToPolyline (p + juce::Point<float> (body.normX[k], body.normY[k]) * r,
+                                 p + juce::Point<float> (body.normX[next], body.normY[next]) * r, 1.0f, Colours::line);
+        }
+        lines.finishPolyline();
     }
 
     curve.clear();
@@ -454,8 +492,8 @@ void Stage::drawBody (juce::Graphics& g, const Body& body, const juce::Point<flo
     {
         const auto overlayColour = colour.withAlpha (0.12f);
         for (int k = 0; k < N; ++k)
-            lines.add (nodes[body.path[k]], nodes[body.path[(k + 1) % N]], 1.0f, overlayColour);
-        lines.flush (g);
+            lines.addToPolyline (nodes[body.path[k]], nodes[body.path[(k + 1) % N]], 1.0f, overlayColour);
+        lines.finishPolyline();
     }
 
     if (withHandle)
@@ -508,20 +546,15 @@ void Stage::drawStrips (juce::Graphics& g, int w, int h)
 
         const float x0 = left + 14.0f, span = sw - 38.0f;
         const int* path = bodyAt (j).path;
-        strip.clear();
-        for (int k = 0; k <= 256; ++k)
+        const auto stripColour = colours[j].withAlpha (0.8f);
+        juce::Point<float> from (x0, yb - s[path[0]] / peak * 14.0f);
+        for (int k = 1; k <= 256; ++k)
         {
-            const juce::Point<float> p (x0 + static_cast<float> (k) / 256.0f * span, yb - s[path[k % N]] / peak * 14.0f);
-            if (k == 0)
-                strip.startNewSubPath (p);
-            else
-                strip.lineTo (p);
+            const juce::Point<float> to (x0 + static_cast<float> (k) / 256.0f * span, yb - s[path[k % N]] / peak * 14.0f);
+            lines.addToPolyline (from, to, 1.3f, stripColour);
+            from = to;
         }
-        stroke.clear();
-        juce::PathStrokeType (1.3f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt)
-            .createStrokedPath (stroke, strip, {}, g.getInternalContext().getPhysicalPixelScaleFactor());
-        g.setColour (colours[j].withAlpha (0.8f));
-        g.fillPath (stroke);
+        lines.finishPolyline();
     }
 }
 

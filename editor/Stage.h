@@ -99,7 +99,8 @@ private:
     void drawBody (juce::Graphics&, const Body&, const juce::Point<float>* nodes, juce::Colour, const juce::String& label,
                    bool isSelected, bool withHandle, const Mapping&);
     void drawMotionPath (juce::Graphics&, juce::Point<float> k, float scale, bool showC);
-    void drawBackground (juce::Graphics&, int w, int h, const Mapping&);
+    bool prepareFrame (juce::Graphics&, int w, int h, const Mapping&);
+    void showFrame (juce::Graphics&, const juce::Image&);
     void drawLinks (juce::Graphics&, int contact, float couple);
     void drawMarkers (juce::Graphics&, bool showC);
     void drawStrips (juce::Graphics&, int w, int h);
@@ -112,8 +113,11 @@ private:
     juce::Point<float> points[3][Body::numNodes];
     int hitLinks[1000];
     StageLines lines;
-    juce::Image background;
-    juce::Path curve, fill, motion, dashed, strip, stroke, shape;
+    juce::Image background, frame;
+    float frameScale = 1.0f, backgroundScale = 0.0f;
+    juce::Rectangle<int> backgroundFor;
+    juce::Path curve, fill, stroke, shape;
+    juce::Point<float> motionPoints[401];
     juce::Font plainFont, boldFont, stripFont;
     juce::String labels[3], offText, hint, status;
     int statusKey[6] {};

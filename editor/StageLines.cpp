@@ -5,26 +5,50 @@
 namespace Dorrik::UI
 {
 
-void StageLines::begin (juce::Graphics& g, int w, int h)
+void StageLines::attach (juce::Image& target, float pixelScale)
 {
-    scale = juce::jlimit (0.25f, 8.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
-    const int lw = juce::jmax (1, static_cast<int> (std::ceil (static_cast<float> (juce::jmax (w, 0)) * scale)));
-    const int lh = juce::jmax (1, static_cast<int> (std::ceil (static_cast<float> (juce::jmax (h, 0)) * scale)));
-
-    if (layer.getWidth() != lw || layer.getHeight() != lh)
+    jassert (target.getFormat() == juce::Image::RGB);
+    const juce::Image::BitmapData data (target, juce::Image::BitmapData::readWrite);
+    pixels = data.data;
+    lineStride = data.lineStride;
+    pixelStride = data.pixelStride;
+    width = data.width;
+    height = data.height;
+    scale = pixelScale;
+    const auto cells = static_cast<size_t> (width) * static_cast<size_t> (height);
+    if (coverage.size() != cells)
     {
-        layer = juce::Image (juce::Image::ARGB, lw, lh, true, juce::SoftwareImageType());
-        const juce::Image::BitmapData data (layer, juce::Image::BitmapData::readWrite);
-        pixels = data.data;
-        lineStride = data.lineStride;
-        pixelStride = data.pixelStride;
-        width = lw;
-        height = lh;
-        dirtyX1 = dirtyY1 = -1;
+        coverage.assign (cells, 0);
+        touched.clear();
+        touched.reserve (cells);
     }
 }
 
 void StageLines::add (juce::Point<float> a, juce::Point<float> b, float thickness, juce::Colour colour) noexcept
+{
+    draw<false> (a, b, thickness, colour);
+}
+
+void StageLines::addToPolyline (juce::Point<float> a, juce::Point<float> b, float thickness, juce::Colour colour) noexcept
+{
+    polylineColour = colour.getPixelARGB();
+    draw<true> (a, b, thickness, colour);
+}
+
+void StageLines::finishPolyline() noexcept
+{
+    for (const int cell : touched)
+    {
+        auto* pixel = pixels + (cell / width) * lineStride + (cell % width) * pixelStride;
+        const juce::uint32 amount = coverage[static_cast<size_t> (cell)];
+        reinterpret_cast<juce::PixelRGB*> (pixel)->blend (polylineColour, amount + (amount >> 7));
+        coverage[static_cast<size_t> (cell)] = 0;
+    }
+    touched.clear();
+}
+
+template <bool polyline>
+void StageLines::draw (juce::Point<float> a, juce::Point<float> b, float thickness, juce::Colour colour) noexcept
 {
     if (pixels == nullptr)
         return;
@@ -33,7 +57,7 @@ void StageLines::add (juce::Point<float> a, juce::Point<float> b, float thicknes
     b *= scale;
     thickness *= scale;
     float dx = b.x - a.x, dy = b.y - a.y;
-    if (! std::isfinite (dx) || ! std::isfinite (dy) || ! std::isfinite (thickness) || (dx == 0.0f && dy == 0.0f))
+    if (! std::isfinite (dx) || ! std::isfinite (dy) || ! (thickness > 0.0f && thickness < 64.0f) || (dx == 0.0f && dy == 0.0f))
         return;
 
     // Walk the major axis a pixel at a time; across it, the segment covers a
@@ -54,7 +78,7 @@ void StageLines::add (juce::Point<float> a, juce::Point<float> b, float thicknes
 
     const juce::PixelARGB src = colour.getPixelARGB();
     const float slope = dy / dx;
-    const float half = 0.5f * thickness * std::sqrt (1.0f + slope * slope);
+    const float band = thickness * std::sqrt (1.0f + slope * slope);
     const int majorSize = steep ? height : width, minorSize = steep ? width : height;
     const int first = static_cast<int> (juce::jlimit (0.0f, static_cast<float> (majorSize), std::floor (a.x)));
     const int last = static_cast<int> (juce::jlimit (0.0f, static_cast<float> (majorSize), std::ceil (b.x)));
@@ -62,56 +86,48 @@ void StageLines::add (juce::Point<float> a, juce::Point<float> b, float thicknes
         return;
 
     const int majorStep = steep ? lineStride : pixelStride, minorStep = steep ? pixelStride : lineStride;
-    int low = minorSize, high = -1;
+    const int majorCells = steep ? width : 1, minorCells = steep ? 1 : width;
+    const float lowest = -band - 1.0f, highest = static_cast<float> (minorSize) + 1.0f;
 
     for (int i = first; i < last; ++i)
     {
         const float x0 = juce::jmax (static_cast<float> (i), a.x), x1 = juce::jmin (static_cast<float> (i + 1), b.x);
         const float along = (x1 - x0) * 256.0f;
-        if (along <= 0.0f)
+        const float top = a.y + ((x0 + x1) * 0.5f - a.x) * slope - 0.5f * band;
+        if (! (along > 0.0f && top > lowest && top < highest))
             continue;
 
-        const float centre = a.y + ((x0 + x1) * 0.5f - a.x) * slope;
-        const float top = centre - half, bottom = centre + half;
-        const int from = static_cast<int> (juce::jlimit (0.0f, static_cast<float> (minorSize), std::floor (top)));
-        const int to = static_cast<int> (juce::jlimit (0.0f, static_cast<float> (minorSize), std::ceil (bottom)));
-        juce::uint8* p = pixels + i * majorStep + from * minorStep;
-        for (int j = from; j < to; ++j, p += minorStep)
+        // Rows from the one holding the top edge down to the one holding the
+        // bottom edge, each covered by its share of the band.
+        const float bottom = top + band;
+        const int from = static_cast<int> (top + 2.0f) - 2;
+        float rowTop = top;
+        for (int j = from; static_cast<float> (j) < bottom; ++j)
         {
-            const float across = juce::jmin (static_cast<float> (j + 1), bottom) - juce::jmax (static_cast<float> (j), top);
-            const auto amount = static_cast<juce::uint32> (across * along + 0.5f);
-            if (amount > 0)
-                reinterpret_cast<juce::PixelARGB*> (p)->blend (src, juce::jmin (amount, 256u));
+            const float rowEnd = juce::jmin (static_cast<float> (j + 1), bottom);
+            const auto amount = juce::jmin (static_cast<juce::uint32> ((rowEnd - rowTop) * along + 0.5f), 256u);
+            rowTop = rowEnd;
+            if (j < 0 || j >= minorSize || amount == 0)
+                continue;
+
+            if constexpr (polyline)
+            {
+                // Coverage adds up and stops at full, as in a path fill: the
+                // pieces of two segments meeting in a pixel make it whole, and
+                // where the line crosses itself it is not drawn twice.
+                // Kept in a byte: 256 is stored as 255 and read back as 256.
+                const int index = i * majorCells + j * minorCells;
+                auto& cell = coverage[static_cast<size_t> (index)];
+                if (cell == 0)
+                    touched.push_back (index);
+                cell = static_cast<juce::uint8> (juce::jmin (static_cast<juce::uint32> (cell) + amount, 255u));
+            }
+            else
+            {
+                reinterpret_cast<juce::PixelRGB*> (pixels + i * majorStep + j * minorStep)->blend (src, amount);
+            }
         }
-        low = juce::jmin (low, from);
-        high = juce::jmax (high, to - 1);
     }
-
-    if (high < low)
-        return;
-
-    const int x0 = steep ? low : first, x1 = steep ? high : last - 1;
-    const int y0 = steep ? first : low, y1 = steep ? last - 1 : high;
-    const bool empty = dirtyX1 < 0;
-    dirtyX0 = empty ? x0 : juce::jmin (dirtyX0, x0);
-    dirtyY0 = empty ? y0 : juce::jmin (dirtyY0, y0);
-    dirtyX1 = juce::jmax (dirtyX1, x1);
-    dirtyY1 = juce::jmax (dirtyY1, y1);
-}
-
-void StageLines::flush (juce::Graphics& g)
-{
-    if (dirtyX1 < 0)
-        return;
-
-    const juce::Rectangle<int> dirty (dirtyX0, dirtyY0, dirtyX1 - dirtyX0 + 1, dirtyY1 - dirtyY0 + 1);
-    g.drawImageTransformed (layer.getClippedImage (dirty),
-                            juce::AffineTransform::translation (static_cast<float> (dirty.getX()), static_cast<float> (dirty.getY()))
-                                .scaled (1.0f / scale));
-
-    for (int y = dirty.getY(); y <= dirtyY1; ++y)
-        std::fill_n (pixels + y * lineStride + dirty.getX() * pixelStride, dirty.getWidth() * pixelStride, juce::uint8 (0));
-    dirtyX1 = dirtyY1 = -1;
 }
 
 } // namespace Dorrik::UI

@@ -2,6 +2,7 @@
 // all three bodies, the A-B links, Surface C's path and three strips.
 
 #include "editor/Stage.h"
+#include "editor/StageLines.h"
 #include "processor/PluginProcessor.h"
 #include "../../tests/processor/AllocationCounter.h"
 
@@ -9,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -30,6 +32,8 @@ const Scene scenes[] {
     { "CollideWander", { { "a_x", 0.0f }, { "a_y", -0.1f }, { "b_x", 0.1f }, { "b_y", 0.0f }, { "c_x", -0.6f }, { "c_y", 1.2f },
                          { "a_size", 0.8f }, { "b_size", 0.7f }, { "contact", 2.0f }, { "range", 1.0f }, { "cContact", 1.0f },
                          { "cMotion", 5.0f }, { "cLevel", 0.3f }, { "cDepth", 0.6f }, { "a_path", 3.0f }, { "sway", 0.0f } } },
+    // The first factory preset as a new processor starts on it.
+    { "FirstPreset", {} },
 };
 
 void paintStage (benchmark::State& state)
@@ -79,7 +83,34 @@ void paintStage (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (paintStage)->DenseRange (0, 1)->Unit (benchmark::kMicrosecond);
+// The links alone: 500 segments of 60 pixels at assorted angles and alphas,
+// drawn into the stage's frame.
+void stageLines (benchmark::State& state)
+{
+    juce::Image image (juce::Image::RGB, 520, 510, true, juce::SoftwareImageType());
+    Dorrik::UI::StageLines lines;
+    juce::Random random (7);
+    std::vector<std::pair<juce::Point<float>, juce::Point<float>>> segments;
+    for (int i = 0; i < 500; ++i)
+    {
+        const juce::Point<float> from (150.0f + random.nextFloat() * 220.0f, 150.0f + random.nextFloat() * 220.0f);
+        const float angle = random.nextFloat() * juce::MathConstants<float>::twoPi;
+        segments.push_back ({ from, from + juce::Point<float> (std::cos (angle), std::sin (angle)) * 60.0f });
+    }
+
+    for (auto _ : state)
+    {
+        lines.attach (image, 1.0f);
+        for (size_t i = 0; i < segments.size(); ++i)
+            lines.add (segments[i].first, segments[i].second, 1.0f, juce::Colour (0xffe7ecf1).withAlpha (0.04f + 0.3f * (float) (i % 7) / 7.0f));
+    }
+}
+
+// The machine is shared: the fastest of several runs is the best estimate of one quiet core.
+double fastest (const std::vector<double>& v) { return *std::min_element (v.begin(), v.end()); }
+
+BENCHMARK (stageLines)->Unit (benchmark::kMicrosecond)->ComputeStatistics ("min", fastest);
+BENCHMARK (paintStage)->DenseRange (0, 2)->Unit (benchmark::kMicrosecond)->ComputeStatistics ("min", fastest);
 
 int main (int argc, char** argv)
 {

@@ -28,7 +28,7 @@ juce::Image blank (int w, int h)
 }
 } // namespace
 
-// The layer draws what a separate one-pixel path fill per segment would.
+// A segment looks as a one-pixel path fill of its own would.
 TEST (StageLines, SegmentsLookLikeTheFrameworksLines)
 {
     struct Case { const char* name; juce::Line<float> line; float alpha; };
@@ -59,15 +59,12 @@ TEST (StageLines, SegmentsLookLikeTheFrameworksLines)
                 g.fillPath (p);
             }
             {
-                juce::Graphics g (drawn);
-                g.addTransform (juce::AffineTransform::scale (scale));
                 Dorrik::UI::StageLines lines;
-                lines.begin (g, 80, 60);
+                lines.attach (drawn, scale);
                 lines.add (c.line.getStart(), c.line.getEnd(), 1.0f, colour);
-                lines.flush (g);
             }
-            // Edge pixels differ a little: the layer measures coverage per
-            // column, the framework per area.
+            // Edge pixels differ a little: coverage is measured per column
+            // here, per area by the framework.
             EXPECT_LE (worstDifference (expected, drawn), scale > 1.0f ? 72 : 40);
         }
     }
@@ -89,34 +86,83 @@ TEST (StageLines, CrossingSegmentsBlendLikeSeparateFills)
         }
     }
     {
-        juce::Graphics g (drawn);
         Dorrik::UI::StageLines layer;
-        layer.begin (g, 40, 40);
+        layer.attach (drawn, 1.0f);
         for (const auto& l : lines)
             layer.add (l.getStart(), l.getEnd(), 1.0f, colour);
-        layer.flush (g);
     }
     EXPECT_LE (worstDifference (expected, drawn), 2);
+}
+
+// One stroked path covers where it crosses itself; it does not darken there.
+TEST (StageLines, APolylineLooksLikeTheFrameworksStroke)
+{
+    auto expected = blank (80, 60), drawn = blank (80, 60);
+    const auto colour = juce::Colour (0xff62b6e8).withAlpha (0.8f);
+    const juce::Point<float> points[] { { 5.0f, 30.0f }, { 20.0f, 8.0f }, { 22.0f, 52.0f }, { 40.0f, 10.5f }, { 41.0f, 50.0f },
+                                        { 75.0f, 20.0f }, { 3.0f, 25.0f } };
+    {
+        juce::Graphics g (expected);
+        juce::Path p;
+        p.startNewSubPath (points[0]);
+        for (size_t i = 1; i < std::size (points); ++i)
+            p.lineTo (points[i]);
+        g.setColour (colour);
+        g.strokePath (p, juce::PathStrokeType (1.3f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+    }
+    {
+        Dorrik::UI::StageLines lines;
+        lines.attach (drawn, 1.0f);
+        for (size_t i = 1; i < std::size (points); ++i)
+            lines.addToPolyline (points[i - 1], points[i], 1.3f, colour);
+        lines.finishPolyline();
+    }
+    // Away from the joints, where the framework's mitres stick out.
+    for (size_t i = 1; i + 1 < std::size (points); ++i)
+        for (auto* image : { &expected, &drawn })
+            image->clear (juce::Rectangle<int> ((int) points[i].x - 4, (int) points[i].y - 4, 9, 9), juce::Colour (0xff0e1419));
+    EXPECT_LE (worstDifference (expected, drawn), 40);
+    writePicture (expected, "stage-lines-polyline-framework");
+    writePicture (drawn, "stage-lines-polyline-layer");
+}
+
+// A flat polyline of segments shorter than a pixel draws an even line.
+TEST (StageLines, APolylineOfShortSegmentsHasNoSeams)
+{
+    auto drawn = blank (120, 20);
+    const auto colour = juce::Colour (0xff62b6e8).withAlpha (0.8f);
+    Dorrik::UI::StageLines lines;
+    lines.attach (drawn, 1.0f);
+    for (int k = 0; k < 128; ++k)
+        lines.addToPolyline ({ 4.0f + (float) k * 0.867f, 10.0f }, { 4.0f + (float) (k + 1) * 0.867f, 10.0f }, 1.3f, colour);
+    lines.finishPolyline();
+
+    const auto reference = drawn.getPixelAt (50, 10);
+    EXPECT_GT (reference.getBlue(), 100);
+    for (int x = 6; x < 110; ++x)
+        for (int y : { 9, 10 })
+            ASSERT_LE (std::abs ((int) drawn.getPixelAt (x, y).getBlue() - (int) drawn.getPixelAt (50, y).getBlue()), 1) << x << ", " << y;
 }
 
 TEST (StageLines, BadSegmentsDrawNothing)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
     auto image = blank (20, 20), untouched = blank (20, 20);
-    juce::Graphics g (image);
     Dorrik::UI::StageLines lines;
-    lines.begin (g, 20, 20);
+    lines.attach (image, 1.0f);
     lines.add ({ nan, 3.0f }, { 10.0f, 10.0f }, 1.0f, juce::Colours::white);
     lines.add ({ 0.0f, 0.0f }, { inf, 10.0f }, 1.0f, juce::Colours::white);
     lines.add ({ 5.0f, 5.0f }, { 5.0f, 5.0f }, 1.0f, juce::Colours::white);
     lines.add ({ -500.0f, -500.0f }, { -400.0f, -300.0f }, 1.0f, juce::Colours::white);
     lines.add ({ 1.0e30f, 4.0f }, { -1.0e30f, 6.0f }, 1.0f, juce::Colours::white.withAlpha (0.0f));
-    lines.flush (g);
+    lines.addToPolyline ({ nan, 3.0f }, { 10.0f, 10.0f }, 1.0f, juce::Colours::white);
+    lines.finishPolyline();
+    lines.finishPolyline();
     EXPECT_EQ (worstDifference (image, untouched), 0);
 
-    // Nothing added: nothing drawn; a layer never begun ignores segments.
+    // Lines never attached to an image ignore segments.
     Dorrik::UI::StageLines idle;
     idle.add ({ 0.0f, 0.0f }, { 10.0f, 10.0f }, 1.0f, juce::Colours::white);
-    idle.flush (g);
-    EXPECT_EQ (worstDifference (image, untouched), 0);
+    idle.addToPolyline ({ 0.0f, 0.0f }, { 10.0f, 10.0f }, 1.0f, juce::Colours::white);
+    idle.finishPolyline();
 }

@@ -116,6 +116,104 @@ TEST (StageView, EachBodyIsDrawnWhereItsParametersPutIt)
     }
 }
 
+TEST (StageView, SurfaceCsPathIsDashedAroundItsCentreUnlessStill)
+{
+    // C off and silent: only its path and handle are drawn; an orbit of radius
+    // 0.4 x 1.6 u around the centre (0, 1).
+    auto paintWith = [] (float motion)
+    {
+        StageFixture f;
+        for (auto [id, v] : std::initializer_list<std::pair<const char*, float>> {
+                 { "a_x", -1.6f }, { "a_y", -1.2f }, { "b_x", 1.6f }, { "b_y", -1.2f }, { "c_x", 0.0f }, { "c_y", 1.0f },
+                 { "cMotion", motion }, { "cDepth", 0.4f }, { "cAngle", 0.0f } })
+            f.setParam (id, v);
+        f.publishAndTake();
+        return f.picture();
+    };
+    const auto still = paintWith (0.0f), orbit = paintWith (1.0f), plain = paintWith (0.0f);
+
+    auto countMarked = [] (const juce::Image& picture, const juce::Image& reference)
+    {
+        const auto centre = toScreen (0.0f, 1.0f);
+        const float radius = 0.64f * stageScale;
+        int marked = 0;
+        for (int i = 0; i < 360; ++i)
+        {
+            const float angle = (float) i * juce::MathConstants<float>::twoPi / 360.0f;
+            const auto p = centre + juce::Point<float> (std::cos (angle), std::sin (angle)) * radius;
+            const int x = (int) std::floor (p.x), y = (int) std::floor (p.y);
+            marked += picture.getPixelAt (x, y).getBlue() > reference.getPixelAt (x, y).getBlue() + 8 ? 1 : 0;
+        }
+        return marked;
+    };
+
+    EXPECT_EQ (countMarked (plain, still), 0);
+    // Dashes of 3 and gaps of 5: about three eighths of the circle.
+    const int dashed = countMarked (orbit, still);
+    EXPECT_GT (dashed, 360 * 2 / 8);
+    EXPECT_LT (dashed, 360 * 5 / 8);
+    writePicture (orbit, "stage-c-off-orbit-path");
+}
+
+TEST (StageView, SurfaceCIsShownWhenItTouchesOrSounds)
+{
+    struct Case { float cContact, cLevel; bool body, strip; };
+    for (const Case& c : { Case { 0.0f, 0.0f, false, false }, Case { 0.0f, 0.3f, true, true }, Case { 3.0f, 0.0f, true, false } })
+    {
+        SCOPED_TRACE (juce::String (c.cContact) + ", " + juce::String (c.cLevel));
+        StageFixture f;
+        for (auto [id, v] : std::initializer_list<std::pair<const char*, float>> {
+                 { "a_x", -1.6f }, { "a_y", -1.2f }, { "b_x", 1.6f }, { "b_y", -1.2f }, { "c_x", 0.0f }, { "c_y", 0.8f },
+                 { "a_size", 0.2f }, { "b_size", 0.2f }, { "c_size", 0.2f }, { "cContact", c.cContact }, { "cLevel", c.cLevel } })
+            f.setParam (id, v);
+        f.publishAndTake();
+        const auto picture = f.picture();
+        const auto k = toScreen (0.0f, 0.8f);
+
+        // C's ring of radius 0.54 u at rest around its path centre.
+        EXPECT_EQ (showsBody (picture, k + juce::Point<float> (0.0f, 0.54f * stageScale), 2, 40), c.body);
+
+        // "C off" above the handle: text brighter than the background.
+        int bright = 0;
+        for (int y = (int) k.y - 28; y < (int) k.y - 14; ++y)
+            for (int x = (int) k.x - 40; x < (int) k.x + 40; ++x)
+                bright += picture.getPixelAt (x, y).getBrightness() > 0.3f ? 1 : 0;
+        EXPECT_EQ (bright > 0, ! c.body);
+
+        // Two strips of half the width each, or three of a third: at x = 450
+        // the flat baseline is B's (more green than red) or C's (more red).
+        const auto line = picture.getPixelAt (450, stageHeight - 22);
+        EXPECT_GT (line.getBrightness(), 0.3f);
+        if (c.strip)
+            EXPECT_GT ((int) line.getRed(), (int) line.getGreen());
+        else
+            EXPECT_GT ((int) line.getGreen(), (int) line.getRed() + 20);
+    }
+}
+
+TEST (StageView, TheSelectedBodyIsDrawnOnTop)
+{
+    // A's and B's handles overlap: the body drawn last shows where they do.
+    struct Case { int selected, onTop; bool opaque; };
+    for (const Case& c : { Case { 0, 0, true }, Case { 1, 1, true }, Case { 2, 0, false } })
+    {
+        SCOPED_TRACE (c.selected);
+        StageFixture f;
+        for (auto [id, v] : std::initializer_list<std::pair<const char*, float>> {
+                 { "a_x", 0.0f }, { "a_y", 0.0f }, { "b_x", 10.0f / stageScale }, { "b_y", 0.0f }, { "c_x", 0.0f }, { "c_y", 1.8f },
+                 { "a_size", 0.2f }, { "b_size", 0.2f } })
+            f.setParam (id, v);
+        f.publishAndTake();
+        f.stage->selected = c.selected;
+        const auto picture = f.picture();
+        const auto between = picture.getPixelAt ((int) stageCentreX + 5, (int) stageCentreY - 7);
+        if (c.opaque)
+            EXPECT_LE (difference (between, bodyColours[c.onTop]), 1);
+        else
+            EXPECT_EQ (nearestBody (between, 80), c.onTop);
+    }
+}
+
 TEST (StageView, ChoosingAScanPathRebuildsTheCopysPath)
 {
     StageFixture f;
@@ -296,6 +394,13 @@ TEST (StageView, DrawsWhileTheProcessorRendersOnAnotherThread)
 
 TEST (StageView, Pictures)
 {
+    {
+        // The first factory preset as a new processor starts on it, a chord sounding.
+        StageFixture f;
+        f.fixture->setCurrentProgram (0);
+        f.publishAndTake (24000, { ProcessorFixture::on (0, 48), ProcessorFixture::on (0, 55), ProcessorFixture::on (0, 60) });
+        writePicture (f.picture(), "stage-first-preset-playing");
+    }
     {
         // A and B overlapping with bonds, Surface C orbiting and pressing, notes sounding.
         StageFixture f;
