@@ -133,7 +133,8 @@ for attempt in 1 2 3; do
         *) fail "ardour7-export failed" ;;
     esac
 done
-read -r frames peak mean finite < <(DORRIK_WAV=$work/render.wav ardour7-lua "$lua_dir/measure.lua" 2> /dev/null | tail -1)
+read -r _ frames peak mean finite \
+    < <(DORRIK_WAV=$work/render.wav ardour7-lua "$lua_dir/measure.lua" 2> /dev/null | grep '^MEASURED ' | tail -1)
 echo "rendered $frames frames, peak $peak, mean $mean, $finite"
 [ "${frames:-0}" -gt 48000 ] || fail "the render is shorter than a second"
 [ "$finite" = finite ] || fail "the render holds samples that are not finite"
