@@ -2,6 +2,7 @@
 
 #include "editor/Colours.h"
 #include "editor/LookAndFeel.h"
+#include "engine/SurfaceMotion.h"
 #include "processor/PluginProcessor.h"
 
 #include <cmath>
@@ -34,23 +35,8 @@ float fraction (float x) noexcept
 // Surface C's offset from its path centre at phase t, as the engine moves it.
 juce::Point<float> motionOffset (int motion, double t, double depth, double angle) noexcept
 {
-    constexpr double twoPi = juce::MathConstants<double>::twoPi;
-    const double f = t - std::floor (t);
-    const double j = twoPi * f;
-    double g0 = 0.0, g1 = 0.0;
-
-    switch (motion)
-    {
-        case 1: g0 = std::sin (j); g1 = std::cos (j); break;
-        case 2: g1 = std::sin (j); break;
-        case 3: g1 = 2.0 * std::fabs (2.0 * f - 1.0) - 1.0; break;
-        case 4: g0 = 0.5 * std::sin (2.0 * j); g1 = std::sin (j); break;
-        case motionWander:
-            g0 = 0.6 * std::sin (twoPi * 1.37 * t + 2.0) + 0.4 * std::sin (twoPi * 3.13 * t + 0.5);
-            g1 = 0.6 * std::sin (twoPi * t) + 0.4 * std::sin (twoPi * 2.71 * t + 1.0);
-            break;
-        default: break;
-    }
+    double g0, g1;
+    Dorrik::surfaceMotionShape (motion, t, g0, g1);
 
     const double alpha = angle * juce::MathConstants<double>::pi;
     const double ca = std::cos (alpha), sa = std::sin (alpha);

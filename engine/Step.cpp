@@ -2,6 +2,7 @@
 // pulls, contact forces and the bodies' own forces.
 
 #include "engine/Engine.h"
+#include "engine/SurfaceMotion.h"
 
 #include <algorithm>
 #include <cmath>
@@ -210,26 +211,8 @@ void Engine::stepSurfaceC (float dt) noexcept
     if (cPhase > 1000000.0)
         cPhase -= std::floor (cPhase);
 
-    const double f = cPhase - std::floor (cPhase);
-    const double j = twoPiD * f;
-    double g0 = 0.0, g1 = 0.0;
-
-    switch (cMotion)
-    {
-        case 1: g0 = std::sin (j); g1 = std::cos (j); break;
-        case 2: g1 = std::sin (j); break;
-        case 3: g1 = 2.0 * std::fabs (2.0 * f - 1.0) - 1.0; break;
-        case 4: g0 = 0.5 * std::sin (2.0 * j); g1 = std::sin (j); break;
-        case 5:
-        {
-            // The whole phase, not its fraction, so the figure never repeats.
-            const double ph = cPhase;
-            g0 = 0.6 * std::sin (twoPiD * 1.37 * ph + 2.0) + 0.4 * std::sin (twoPiD * 3.13 * ph + 0.5);
-            g1 = 0.6 * std::sin (twoPiD * ph) + 0.4 * std::sin (twoPiD * 2.71 * ph + 1.0);
-            break;
-        }
-        default: break;
-    }
+    double g0, g1;
+    surfaceMotionShape (cMotion, cPhase, g0, g1);
 
     const double alpha = static_cast<double> (cAngle) * piD;
     const double ca = std::cos (alpha), sa = std::sin (alpha);

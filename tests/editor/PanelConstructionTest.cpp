@@ -445,12 +445,12 @@ TEST_F (PanelConstruction, ComputerKeysPlayNotes48To64)
     {
         SCOPED_TRACE (c.key);
         juce::ChildProcess down;
-        ASSERT_TRUE (down.start (juce::StringArray { "/usr/bin/xdotool", "keydown", c.key }));
+        ASSERT_TRUE (down.start (juce::StringArray { "/usr/bin/xdotool", "keydown", "--window", window, c.key }));
         down.waitForProcessToFinish (5000);
         EXPECT_TRUE (PanelTest::pumpUntil ([&] { return processor().keyboardState.isNoteOn (1, c.note); }));
 
         juce::ChildProcess up;
-        ASSERT_TRUE (up.start (juce::StringArray { "/usr/bin/xdotool", "keyup", c.key }));
+        ASSERT_TRUE (up.start (juce::StringArray { "/usr/bin/xdotool", "keyup", "--window", window, c.key }));
         up.waitForProcessToFinish (5000);
         EXPECT_TRUE (PanelTest::pumpUntil ([&] { return ! processor().keyboardState.isNoteOn (1, c.note); }));
     }

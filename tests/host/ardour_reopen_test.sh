@@ -87,10 +87,54 @@ grep -q 'program="3"' "$work/saved.xml" || fail "the saved state is not on progr
 cmp -s "$work/saved.xml" "$work/reopened.xml" \
     || { diff <(tr '>' '\n' < "$work/saved.xml") <(tr '>' '\n' < "$work/reopened.xml"); fail "the plug-in's state differs after reopening"; }
 
+# One offline render into $work/render.wav. Returns 0 when it is written, 2 when
+# ardour7-export crashed outside Dorrik, 3 when it crashed in Dorrik, 1 on any
+# other failure. Under gdb (when
+# installed) the crashing stack decides; without it only glibc's heap-check abort
+# counts as Ardour's own.
+render() {
+    local log=$work/export.log status
+    rm -f "$work/render.wav"
+    if [ "$use_gdb" = yes ]; then
+        timeout 60 gdb -q -nx -batch -iex 'set debuginfod enabled off' -ex run -ex bt \
+            --args sh "$(command -v ardour7-export)" -b float -o "$work/render.wav" "$DORRIK_SESSION_DIR" reopen \
+            > "$log" 2>&1
+        status=$?
+        grep -q '^\[Inferior 1 (process [0-9]*) exited normally\]' "$log" && return 0
+        if [ $status -ne 124 ] && grep -q 'received signal SIG' "$log"; then
+            echo "ardour7-export crashed; its stack:"
+            sed -n '/received signal SIG/,$p' "$log" | grep '^#' | head -12
+            sed -n '/received signal SIG/,$p' "$log" | grep '^#' | grep -qi dorrik && return 3
+            return 2
+        fi
+    else
+        timeout 60 ardour7-export -b float -o "$work/render.wav" "$DORRIK_SESSION_DIR" reopen > "$log" 2>&1
+        status=$?
+        [ $status -eq 0 ] && return 0
+        [ $status -eq 134 ] && grep -qE 'free\(\)|corruption|malloc' "$log" && { echo "ardour7-export aborted on a heap check:"; tail -2 "$log"; return 2; }
+    fi
+    tail -5 "$log"
+    return 1
+}
+
+# Ardour 7.3's export sometimes corrupts its own heap and aborts while tearing the
+# export down, with no plug-in in the session too; such a crash is retried, twice
+# at most. A crash in Dorrik's code fails at once.
+use_gdb=no
+gdb -q -nx -batch -ex run --args true 2> /dev/null | grep -q 'exited normally' && use_gdb=yes
 echo "rendering it offline"
-timeout 60 ardour7-export -b float -o "$work/render.wav" "$DORRIK_SESSION_DIR" reopen > "$work/export.log" 2>&1 \
-    || { tail -5 "$work/export.log"; fail "ardour7-export failed"; }
-read -r frames peak mean finite < <(DORRIK_WAV=$work/render.wav ardour7-lua "$lua_dir/measure.lua" 2> /dev/null | tail -1)
+for attempt in 1 2 3; do
+    render
+    case $? in
+        0) break ;;
+        2) [ $attempt -lt 3 ] || fail "ardour7-export crashed $attempt times"
+           echo "rendering again" ;;
+        3) fail "ardour7-export crashed in Dorrik's code" ;;
+        *) fail "ardour7-export failed" ;;
+    esac
+done
+read -r _ frames peak mean finite \
+    < <(DORRIK_WAV=$work/render.wav ardour7-lua "$lua_dir/measure.lua" 2> /dev/null | grep '^MEASURED ' | tail -1)
 echo "rendered $frames frames, peak $peak, mean $mean, $finite"
 [ "${frames:-0}" -gt 48000 ] || fail "the render is shorter than a second"
 [ "$finite" = finite ] || fail "the render holds samples that are not finite"

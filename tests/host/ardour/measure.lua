@@ -1,5 +1,6 @@
 -- Measures a 32-bit float WAV file: frames, peak, mean (DC) and whether every
--- sample is finite. Prints "frames peak mean finite".
+-- sample is finite. Prints "MEASURED frames peak mean finite"; the marker sets the
+-- line apart from the host's own messages, which may come after it.
 local file = assert (io.open (os.getenv ("DORRIK_WAV"), "rb"))
 local data = file:read ("a")
 file:close ()
@@ -28,4 +29,4 @@ while pos + 8 <= #data do
 	pos = body + size + (size % 2)
 end
 local frames = channels and samples // channels or 0
-print (string.format ("%d %.6g %.6g %s", frames, peak, samples > 0 and sum / samples or 0, finite and "finite" or "not-finite"))
+print (string.format ("MEASURED %d %.6g %.6g %s", frames, peak, samples > 0 and sum / samples or 0, finite and "finite" or "not-finite"))
