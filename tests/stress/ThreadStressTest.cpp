@@ -41,7 +41,8 @@ namespace
 
     void MessageThread::step (int n)
     {
-        switch (random.nextInt (14))
+        // In turn, so that a slow build still gets to every kind of work.
+        switch (n % 14)
         {
             case 0:
             {
