@@ -96,27 +96,39 @@ void DorrikProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     }
 }
 
-void DorrikProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
-{
-    announceRestoredState();
-    juce::AudioProcessor::processBlockBypassed (buffer, midi);
-}
-
 // A host may pick a program just before it restores a project's state (Ardour
 // does, from a thread that is not the plug-in's message thread). The VST3
 // wrapper keeps the notifications of that program's values and hands them to
 // the host after the next block, while it drops ours during the restore, so the
-// host would write the program back over the restored sound. Announcing every
-// value again in the first block after a restore replaces what the wrapper
-// kept with the restored values.
+// host would write the program back over the restored sound. Only then, the
+// first block after the restore announces every value again, which replaces
+// what the wrapper kept with the restored values. A program chosen on the
+// message thread leaves nothing with the wrapper, and no block announces.
+void DorrikProcessor::noteProgramFromHostThread()
+{
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+        programHeldByHost = true;
+}
+
+void DorrikProcessor::noteRestore()
+{
+    if (programHeldByHost.exchange (false))
+        restoreToAnnounce = true;
+}
+
 void DorrikProcessor::announceRestoredState()
 {
-    if (const int restored = restoredStates.load(); restored != announcedStates)
-    {
-        announcedStates = restored;
-        for (auto* p : getParameters())
-            p->sendValueChangedMessageToListeners (p->getValue());
-    }
+    if (! restoreToAnnounce.exchange (false))
+        return;
+
+    for (auto* p : getParameters())
+        p->sendValueChangedMessageToListeners (p->getValue());
+}
+
+void DorrikProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    announceRestoredState();
+    juce::AudioProcessor::processBlockBypassed (buffer, midi);
 }
 
 void DorrikProcessor::answerRequests()

@@ -17,6 +17,8 @@ DorrikProcessor::DorrikProcessor()
     transposeValue = param ("transpose");
 
     setCurrentProgram (0);
+    // The first program is the new processor's own, not one a host holds.
+    programHeldByHost = false;
 }
 
 DorrikProcessor::~DorrikProcessor() = default;

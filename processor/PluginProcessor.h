@@ -25,9 +25,8 @@ public:
     void prepareToPlay (double sampleRate, int maximumBlockSize) override;
     void releaseResources() override {}
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
-    using juce::AudioProcessor::processBlock;
     void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
-    using juce::AudioProcessor::processBlockBypassed;
+    using juce::AudioProcessor::processBlock;
 
     double getTailLengthSeconds() const override { return 8.0; }
     bool acceptsMidi() const override { return true; }
@@ -119,6 +118,8 @@ private:
     // Block processing
     void answerRequests();
     void announceRestoredState();
+    void noteProgramFromHostThread();
+    void noteRestore();
     void renderEvents (const juce::MidiBuffer& midi, float* left, float* right, int from, int to, int blockLength);
     void handleMessage (const juce::uint8* data, int numBytes);
     void noteOn (int key, float velocity, int transpose);
@@ -136,9 +137,11 @@ private:
     std::atomic<float>* volumeValue = nullptr;
     std::atomic<float>* transposeValue = nullptr;
 
-    // Host state restores, and how many of them the audio thread has announced to the host.
-    std::atomic<int> restoredStates { 0 };
-    int announcedStates = 0;
+    // A program chosen away from the message thread leaves its values with the
+    // VST3 wrapper until the next block; the first block after a restore that
+    // follows it announces the restored values (announceRestoredState).
+    std::atomic<bool> programHeldByHost { false };
+    std::atomic<bool> restoreToAnnounce { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DorrikProcessor)
 };

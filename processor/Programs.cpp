@@ -28,6 +28,7 @@ void DorrikProcessor::setCurrentProgram (int index)
     if (index < 0 || index >= getNumPrograms())
         return;
 
+    noteProgramFromHostThread();
     currentProgram = index;
     const auto& preset = Dorrik::presets()[(size_t) index];
 

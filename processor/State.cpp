@@ -252,7 +252,7 @@ void DorrikProcessor::setStateInformation (const void* data, int sizeInBytes)
     }
 
     currentProgram = readProgram (apvts.state.getProperty (programKey));
-    ++restoredStates;
+    noteRestore();
     ++patchChanges;
 }
 

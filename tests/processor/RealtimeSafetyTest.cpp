@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 // processBlock must not touch the heap: dense MIDI, the pedal, every strike
 // type and all three requests, after prepareToPlay.
 TEST (RealtimeSafety, ProcessBlockAllocatesNothing)
@@ -55,10 +57,12 @@ TEST (RealtimeSafety, ProcessBlockAllocatesNothing)
     }
 }
 
-// The first block after a host state restore tells the host every value again
-// (the VST3 wrapper keeps notifications from before the restore and hands them
-// to the host after a block); it does so without touching the heap, bypassed or not.
-TEST (RealtimeSafety, FirstBlockAfterARestoreAnnouncesEveryValue)
+// A program chosen on a host thread leaves its values with the VST3 wrapper
+// until the next block; when a restore follows, the first block after it tells
+// the host every restored value once, without touching the heap, bypassed or
+// not. After a program chosen on the message thread nothing is held, and no
+// block announces anything.
+TEST (RealtimeSafety, ARestoreAfterAHostThreadsProgramIsAnnouncedOnce)
 {
     struct Heard : juce::AudioProcessorListener
     {
@@ -71,16 +75,23 @@ TEST (RealtimeSafety, FirstBlockAfterARestoreAnnouncesEveryValue)
         void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
     };
 
-    for (const bool bypassed : { false, true })
+    struct Case { const char* name; bool programOnHostThread; bool bypassed; int expected; };
+    const Case cases[] {
+        { "host thread, processing", true, false, Dorrik::numParameters },
+        { "host thread, bypassed", true, true, Dorrik::numParameters },
+        { "message thread: nothing held", false, false, 0 },
+    };
+
+    for (const auto& c : cases)
     {
-        SCOPED_TRACE (bypassed ? "bypassed" : "processing");
+        SCOPED_TRACE (c.name);
         ProcessorFixture f (48000.0, 256, 2);
         juce::AudioBuffer<float> buffer (2, 256);
         juce::MidiBuffer midi;
         auto block = [&]
         {
             buffer.clear();
-            if (bypassed)
+            if (c.bypassed)
                 f->processBlockBypassed (buffer, midi);
             else
                 f->processBlock (buffer, midi);
@@ -89,8 +100,12 @@ TEST (RealtimeSafety, FirstBlockAfterARestoreAnnouncesEveryValue)
         f->setCurrentProgram (5);
         juce::MemoryBlock saved;
         f->getStateInformation (saved);
-        f->setCurrentProgram (2);
         block();
+
+        if (c.programOnHostThread)
+            std::thread ([&] { f->setCurrentProgram (2); }).join();
+        else
+            f->setCurrentProgram (2);
 
         Heard heard;
         heard.changes.reserve (1000);
@@ -110,7 +125,7 @@ TEST (RealtimeSafety, FirstBlockAfterARestoreAnnouncesEveryValue)
 
         EXPECT_EQ (allocations, 0);
         const auto& params = f->getParameters();
-        ASSERT_EQ ((int) announced.size(), params.size());
+        ASSERT_EQ ((int) announced.size(), c.expected);
         for (const auto& [index, value] : announced)
             EXPECT_EQ (value, params[index]->getValue()) << params[index]->getName (100);
         EXPECT_TRUE (heard.changes.empty()) << "announced again in the second block";
