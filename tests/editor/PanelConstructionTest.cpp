@@ -428,15 +428,23 @@ TEST_F (PanelConstruction, ComputerKeysPlayNotes48To64)
     // Without a window manager nobody hands the window the server's input
     // focus: ask the server directly, then let the framework see it.
     const auto window = juce::String ((juce::pointer_sized_uint) p.getPeer()->getNativeHandle());
-    for (int attempt = 0; attempt < 40 && ! p.keyboard.hasKeyboardFocus (false); ++attempt)
+    auto xdotool = [] (juce::StringArray args)
     {
-        juce::ChildProcess focus;
-        if (focus.start (juce::StringArray { "/usr/bin/xdotool", "windowfocus", "--sync", window }))
-            focus.waitForProcessToFinish (5000);
+        args.insert (0, "/usr/bin/xdotool");
+        juce::ChildProcess process;
+        return process.start (args) ? process.readAllProcessOutput().trim() : juce::String();
+    };
+    // The server's focus too, not only the framework's: keys typed into a
+    // window without it arrive as synthetic events, which are not played.
+    auto focused = [&] { return xdotool ({ "getwindowfocus" }) == window && p.keyboard.hasKeyboardFocus (false); };
+    for (int attempt = 0; attempt < 40 && ! focused(); ++attempt)
+    {
+        xdotool ({ "windowfocus", "--sync", window });
         p.toFront (true);
         p.keyboard.grabKeyboardFocus();
         PanelTest::pumpMessages (50);
     }
+    ASSERT_EQ (xdotool ({ "getwindowfocus" }), window);
     ASSERT_TRUE (p.keyboard.hasKeyboardFocus (false));
 
     struct Case { const char* key; int note; };
