@@ -13,7 +13,6 @@ namespace Dorrik
 namespace
 {
 constexpr double piD = 3.14159265358979323846;
-constexpr double twoPiD = 2.0 * piD;
 constexpr float pi = 3.14159265358979323846f;
 constexpr float twoPi = 6.28318530717958647692f;
 
