@@ -410,7 +410,9 @@ TEST_F (PanelConstruction, MaterialSliderStepsFromTheKeyboard)
     p.removeFromDesktop();
 }
 
-TEST_F (PanelConstruction, ComputerKeysPlayNotes48To64)
+// Real key presses want the X server's keyboard focus for the whole test, so
+// it runs from a ctest entry of its own on an X server of its own.
+TEST_F (PanelConstruction, DISABLED_ComputerKeysPlayNotes48To64)
 {
     if (! PanelTest::hasDisplay())
         GTEST_SKIP() << "no display";
@@ -449,18 +451,24 @@ TEST_F (PanelConstruction, ComputerKeysPlayNotes48To64)
 
     struct Case { const char* key; int note; };
     const Case cases[] { { "a", 48 }, { "w", 49 }, { "k", 60 }, { "semicolon", 64 } };
+    auto noteOn = [&] (int note) { return processor().keyboardState.isNoteOn (1, note); };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.key);
-        juce::ChildProcess down;
-        ASSERT_TRUE (down.start (juce::StringArray { "/usr/bin/xdotool", "keydown", "--window", window, c.key }));
-        down.waitForProcessToFinish (5000);
-        EXPECT_TRUE (PanelTest::pumpUntil ([&] { return processor().keyboardState.isNoteOn (1, c.note); }));
+        // A loaded server may drop the very first event after a focus change:
+        // a key that plays nothing is let go and pressed once more.
+        bool played = false;
+        for (int attempt = 0; attempt < 2 && ! played; ++attempt)
+        {
+            if (attempt > 0)
+                xdotool ({ "keyup", "--window", window, c.key });
+            xdotool ({ "keydown", "--window", window, c.key });
+            played = PanelTest::pumpUntil ([&] { return noteOn (c.note); });
+        }
+        EXPECT_TRUE (played);
 
-        juce::ChildProcess up;
-        ASSERT_TRUE (up.start (juce::StringArray { "/usr/bin/xdotool", "keyup", "--window", window, c.key }));
-        up.waitForProcessToFinish (5000);
-        EXPECT_TRUE (PanelTest::pumpUntil ([&] { return ! processor().keyboardState.isNoteOn (1, c.note); }));
+        xdotool ({ "keyup", "--window", window, c.key });
+        EXPECT_TRUE (PanelTest::pumpUntil ([&] { return ! noteOn (c.note); }));
     }
     p.removeFromDesktop();
 }

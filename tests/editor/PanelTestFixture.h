@@ -2,6 +2,7 @@
 
 // A prepared processor with a panel on it, and small helpers the panel tests share.
 
+#include "support/DesktopLock.h"
 #include "editor/Panel.h"
 #include "processor/ProcessorFixture.h"
 
@@ -77,11 +78,7 @@ inline bool hasDisplay()
 // The tests that put windows on the one X server and move its input focus
 // hold this while they do, so that test processes run side by side cannot
 // take the focus from each other.
-struct DesktopLock
-{
-    juce::InterProcessLock lock { "dorrik-editor-tests-desktop" };
-    juce::InterProcessLock::ScopedLockType held { lock };
-};
+using DesktopLock = TestSupport::DesktopLock;
 
 inline juce::File outputDir()
 {

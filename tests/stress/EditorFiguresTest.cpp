@@ -1,5 +1,6 @@
 #include "stress/EditorDriver.h"
 #include "stress/StressHarness.h"
+#include "support/DesktopLock.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,7 @@ namespace
 
 TEST (EditorFigures, DISABLED_CpuShareAndPeakMemoryAtDesignSize)
 {
+    const TestSupport::DesktopLock desktop;
     DorrikProcessor processor;
     Stress::prepare (processor, 256);
     Stress::AudioThread audio (processor, 256, 31, Stress::AudioThread::Midi::none);

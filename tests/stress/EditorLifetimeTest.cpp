@@ -3,6 +3,7 @@
 
 #include "processor/AllocationCounter.h"
 #include "stress/LockCounter.h"
+#include "support/DesktopLock.h"
 
 #include <gtest/gtest.h>
 
@@ -88,6 +89,7 @@ namespace
 
 TEST (EditorLifetime, OpenedAndClosedTwoHundredTimesWhileAudioRuns)
 {
+    const TestSupport::DesktopLock desktop;
     DorrikProcessor processor;
     Stress::prepare (processor, 256);
     GestureBalance gestures (processor);

@@ -5,6 +5,7 @@
 #include "processor/AllocationCounter.h"
 #include "randomise/Randomise.h"
 #include "stress/LockCounter.h"
+#include "support/DesktopLock.h"
 
 #include <gtest/gtest.h>
 
@@ -283,6 +284,7 @@ namespace
 // program and from the preset box.
 TEST (ThreadStress, AudioHostAndMessageThreadsShareOneProcessor)
 {
+    const TestSupport::DesktopLock desktop;
     runStress ({ false, true });
 }
 
@@ -292,6 +294,7 @@ TEST (ThreadStress, AudioHostAndMessageThreadsShareOneProcessor)
 // show it (run with --gtest_also_run_disabled_tests, under ThreadSanitizer).
 TEST (ThreadStress, DISABLED_ProgramsAndStateFromAHostThread)
 {
+    const TestSupport::DesktopLock desktop;
     runStress ({ true, true });
 }
 
