@@ -3,6 +3,19 @@
 namespace Dorrik::UI
 {
 
+namespace
+{
+    // Knobs side by side from x, each one width wide.
+    void placeRow (std::initializer_list<Knob*> row, int x, int y, int width, int height)
+    {
+        for (auto* knob : row)
+        {
+            knob->setBounds (x, y, width, height);
+            x += width;
+        }
+    }
+} // namespace
+
 // Every bound is on the fixed design canvas: the panel never reads its own
 // size, the editor scales it as a whole.
 void Panel::resized()
@@ -23,11 +36,7 @@ void Panel::resized()
     octaveStepper.setBounds (588, 124, 100, 26);
     materialSlider.setBounds (536, 154, 508, 18);
     contactSelector.setBounds (844, 196, 200, 26);
-    {
-        Knob* row[6] { &coupleKnob, &rangeKnob, &swayKnob, &swayRateKnob, &warpKnob, &mixKnob };
-        for (int i = 0; i < 6; ++i)
-            row[i]->setBounds (528 + 87 * i, 224, 87, 80);
-    }
+    placeRow ({ &coupleKnob, &rangeKnob, &swayKnob, &swayRateKnob, &warpKnob, &mixKnob }, 528, 224, 87, 80);
 
     for (int i = 0; i < tabs.size(); ++i)
         tabs[i]->setBounds (530 + 89 * i, 308, 86, 28);
@@ -48,11 +57,7 @@ void Panel::resized()
     // Surface C
     cContactSelector.setBounds (256, 8, 276, 26);
     cMotionSelector.setBounds (70, 42, 462, 26);
-    {
-        Knob* row[6] { &cCoupleKnob, &cRangeKnob, &cSpeedKnob, &cDepthKnob, &cAngleKnob, &cLevelKnob };
-        for (int i = 0; i < 6; ++i)
-            row[i]->setBounds (8 + 87 * i, 80, 87, 80);
-    }
+    placeRow ({ &cCoupleKnob, &cRangeKnob, &cSpeedKnob, &cDepthKnob, &cAngleKnob, &cLevelKnob }, 8, 80, 87, 80);
     cDivBox.setBounds (188, 94, 75, 26);
     cDivLabel.setBounds (182, 134, 87, 16);
     cSyncToggle.setBounds (12, 172, 120, 24);
@@ -61,18 +66,10 @@ void Panel::resized()
     // Strike
     strikeTargetSelector.setBounds (106, 8, 120, 26);
     hammerSelector.setBounds (244, 8, 288, 26);
-    {
-        Knob* row[6] { &strikeKnob, &strikePosKnob, &pullDepthKnob, &pullTimeKnob, &pullAutoKnob, &pullRingKnob };
-        for (int i = 0; i < 6; ++i)
-            row[i]->setBounds (8 + 87 * i, 48, 87, 80);
-    }
+    placeRow ({ &strikeKnob, &strikePosKnob, &pullDepthKnob, &pullTimeKnob, &pullAutoKnob, &pullRingKnob }, 8, 48, 87, 80);
 
     // Tone
-    {
-        Knob* row[4] { &driveKnob, &holdKnob, &driftKnob, &widthKnob };
-        for (int i = 0; i < 4; ++i)
-            row[i]->setBounds (8 + 131 * i, 30, 131, 80);
-    }
+    placeRow ({ &driveKnob, &holdKnob, &driftKnob, &widthKnob }, 8, 30, 131, 80);
 
     // Effects: chorus, delay and reverb columns
     chorusOnToggle.setBounds (12, 6, 158, 24);
@@ -96,42 +93,22 @@ void Panel::resized()
     reverbMixKnob.setBounds (443, 116, 87, 80);
 
     // Output
-    {
-        Knob* row[3] { &motionKnob, &trimKnob, &volumeKnob };
-        for (int i = 0; i < 3; ++i)
-            row[i]->setBounds (8 + 104 * i, 30, 104, 80);
-    }
+    placeRow ({ &motionKnob, &trimKnob, &volumeKnob }, 8, 30, 104, 80);
 
     // Bottom strip: volume envelope, filter, LFO 1, LFO 2, modulation envelope
     ampGraph.setBounds (14, 596, 196, 54);
-    {
-        Knob* row[4] { &attackKnob, &ampDecayKnob, &ampSustainKnob, &releaseKnob };
-        for (int i = 0; i < 4; ++i)
-            row[i]->setBounds (14 + 49 * i, 654, 49, 66);
-    }
+    placeRow ({ &attackKnob, &ampDecayKnob, &ampSustainKnob, &releaseKnob }, 14, 654, 49, 66);
     filterTypeSelector.setBounds (284, 568, 264, 22);
     filterGraph.setBounds (232, 596, 180, 54);
-    {
-        Knob* row[4] { &fAttackKnob, &envDecayKnob, &fSustainKnob, &fReleaseKnob };
-        for (int i = 0; i < 4; ++i)
-            row[i]->setBounds (232 + 45 * i, 654, 45, 66);
-    }
-    {
-        Knob* row[3] { &cutoffKnob, &resKnob, &envAmtKnob };
-        for (int i = 0; i < 3; ++i)
-            row[i]->setBounds (422 + 42 * i, 600, 42, 76);
-    }
+    placeRow ({ &fAttackKnob, &envDecayKnob, &fSustainKnob, &fReleaseKnob }, 232, 654, 45, 66);
+    placeRow ({ &cutoffKnob, &resKnob, &envAmtKnob }, 422, 600, 42, 76);
     envInvertToggle.setBounds (426, 694, 122, 22);
     lfo1Strip.setBounds (570, 570, 120, 150);
     lfo2Strip.setBounds (712, 570, 120, 150);
     modDestBox.setBounds (950, 568, 98, 22);
     modGraph.setBounds (854, 596, 138, 54);
     modAmtKnob.setBounds (994, 592, 52, 58);
-    {
-        Knob* row[4] { &modAttackKnob, &modDecayKnob, &modSustainKnob, &modReleaseKnob };
-        for (int i = 0; i < 4; ++i)
-            row[i]->setBounds (854 + 48 * i, 654, 48, 66);
-    }
+    placeRow ({ &modAttackKnob, &modDecayKnob, &modSustainKnob, &modReleaseKnob }, 854, 654, 48, 66);
 
     keyboard.setBounds (16, 736, 1028, 54);
     keyboard.setKeyWidth (1028.0f / 36.0f);
