@@ -1,3 +1,5 @@
+// The main of the benchmarks that need the framework's message manager.
+
 #include <juce_events/juce_events.h>
 
 #include <benchmark/benchmark.h>

@@ -111,14 +111,3 @@ double fastest (const std::vector<double>& v) { return *std::min_element (v.begi
 
 BENCHMARK (stageLines)->Unit (benchmark::kMicrosecond)->ComputeStatistics ("min", fastest);
 BENCHMARK (paintStage)->DenseRange (0, 2)->Unit (benchmark::kMicrosecond)->ComputeStatistics ("min", fastest);
-
-int main (int argc, char** argv)
-{
-    juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize (&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
