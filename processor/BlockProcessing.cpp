@@ -103,7 +103,8 @@ void DorrikProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 // host would write the program back over the restored sound. Only then, the
 // first block after the restore announces every value again, which replaces
 // what the wrapper kept with the restored values. A program chosen on the
-// message thread leaves nothing with the wrapper, and no block announces.
+// message thread leaves nothing with the wrapper, and any block run between
+// the program and the restore has handed its values on: then no block announces.
 void DorrikProcessor::noteProgramFromHostThread()
 {
     if (! juce::MessageManager::existsAndIsCurrentThread())
@@ -118,6 +119,9 @@ void DorrikProcessor::noteRestore()
 
 void DorrikProcessor::announceRestoredState()
 {
+    if (programHeldByHost.load (std::memory_order_relaxed))
+        programHeldByHost.store (false, std::memory_order_relaxed);
+
     if (! restoreToAnnounce.exchange (false))
         return;
 

@@ -37,7 +37,7 @@ public:
     bool hasEditor() const override { return true; }
 
     int getNumPrograms() override;
-    int getCurrentProgram() override { return currentProgram; }
+    int getCurrentProgram() override { return currentProgram.load(); }
     void setCurrentProgram (int index) override;
     const juce::String getProgramName (int index) override;
     void changeProgramName (int, const juce::String&) override {}
@@ -54,6 +54,14 @@ public:
     void setPatchName (const juce::String& name);
     float getMaterial (int body) const;
     void setMaterial (int body, float position);
+
+    // The sound's properties beside its parameters ("matA", "matB", "matC",
+    // "program", "patchName" and any a restored state brought along), saved as
+    // the state tree's root attributes in the order first set. Any thread but
+    // the audio thread; a missing one reads as void.
+    juce::var getStateProperty (const juce::Identifier& name) const;
+    void setStateProperty (const juce::Identifier& name, const juce::var& value);
+    void removeStateProperty (const juce::Identifier& name);
 
     // The effects chain: sized for sampleRate, cleared by a panic, and run over
     // one rendered block (left and right, right possibly scratch) into buffer.
@@ -92,7 +100,7 @@ public:
     int noteVoice[128];
     bool deferred[128] {};
     bool sustainDown = false;
-    int currentProgram = 0;
+    std::atomic<int> currentProgram { 0 };
     double sampleRate = 48000.0;
     std::unique_ptr<DorrikProcessor> lab;
     Bend bend;
@@ -142,6 +150,12 @@ private:
     // follows it announces the restored values (announceRestoredState).
     std::atomic<bool> programHeldByHost { false };
     std::atomic<bool> restoreToAnnounce { false };
+
+    // Hosts change programs and restore states from their own threads while
+    // the editor reads and writes these; the framework's tree is written by its
+    // own timer under a lock of its own, so they are kept out of it until saved.
+    juce::NamedValueSet stateProperties;
+    juce::CriticalSection statePropertiesLock;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DorrikProcessor)
 };

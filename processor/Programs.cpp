@@ -28,7 +28,6 @@ void DorrikProcessor::setCurrentProgram (int index)
     if (index < 0 || index >= getNumPrograms())
         return;
 
-    noteProgramFromHostThread();
     currentProgram = index;
     const auto& preset = Dorrik::presets()[(size_t) index];
 
@@ -55,10 +54,16 @@ void DorrikProcessor::setCurrentProgram (int index)
 
     setPlain (apvts, "trim", Dorrik::presetTrims[index]);
 
-    for (int b = 0; b < 3; ++b)
-        apvts.state.setProperty (Dorrik::materialKeys[b], (double) bodies[b]->material, nullptr);
-    apvts.state.setProperty ("program", index, nullptr);
-    apvts.state.setProperty ("patchName", juce::String(), nullptr);
+    {
+        const juce::ScopedLock lock (statePropertiesLock);
+        for (int b = 0; b < 3; ++b)
+            stateProperties.set (Dorrik::materialKeys[b], (double) bodies[b]->material);
+        stateProperties.set ("program", index);
+        stateProperties.set ("patchName", juce::String());
+    }
+
+    // Once every value has been notified: a block from here on hands them to the host.
+    noteProgramFromHostThread();
 
     // Last, so that the audio thread stills the bodies only once the whole sound is in place.
     ++patchChanges;
@@ -66,13 +71,13 @@ void DorrikProcessor::setCurrentProgram (int index)
 
 juce::String DorrikProcessor::getPatchName() const
 {
-    const auto name = apvts.state.getProperty ("patchName").toString();
-    return name.isNotEmpty() ? name : Dorrik::presetName (currentProgram);
+    const auto name = getStateProperty ("patchName").toString();
+    return name.isNotEmpty() ? name : Dorrik::presetName (currentProgram.load());
 }
 
 void DorrikProcessor::setPatchName (const juce::String& name)
 {
-    apvts.state.setProperty ("patchName", name, nullptr);
+    setStateProperty ("patchName", name);
 }
 
 float DorrikProcessor::getMaterial (int body) const
@@ -80,13 +85,34 @@ float DorrikProcessor::getMaterial (int body) const
     if (body < 0 || body > 2)
         return 0.0f;
     // A restored state holds the position as text; var converts it.
-    return (float) (double) apvts.state.getProperty (Dorrik::materialKeys[body], (double) Dorrik::materialDefaults[body]);
+    const auto position = getStateProperty (Dorrik::materialKeys[body]);
+    return position.isVoid() ? Dorrik::materialDefaults[body] : (float) (double) position;
 }
 
 void DorrikProcessor::setMaterial (int body, float position)
 {
     if (body < 0 || body > 2)
         return;
-    apvts.state.setProperty (Dorrik::materialKeys[body], (double) position, nullptr);
+    setStateProperty (Dorrik::materialKeys[body], (double) position);
     setMaterialParams (apvts, Dorrik::bodyPrefixes[body], position);
+}
+
+juce::var DorrikProcessor::getStateProperty (const juce::Identifier& name) const
+{
+    const juce::ScopedLock lock (statePropertiesLock);
+    if (const auto* value = stateProperties.getVarPointer (name))
+        return *value;
+    return {};
+}
+
+void DorrikProcessor::setStateProperty (const juce::Identifier& name, const juce::var& value)
+{
+    const juce::ScopedLock lock (statePropertiesLock);
+    stateProperties.set (name, value);
+}
+
+void DorrikProcessor::removeStateProperty (const juce::Identifier& name)
+{
+    const juce::ScopedLock lock (statePropertiesLock);
+    stateProperties.remove (name);
 }

@@ -176,7 +176,14 @@ namespace
 
 void DorrikProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    if (auto xml = apvts.copyState().createXml())
+    auto tree = apvts.copyState();
+    {
+        const juce::ScopedLock lock (statePropertiesLock);
+        for (const auto& property : stateProperties)
+            tree.setProperty (property.name, property.value, nullptr);
+    }
+
+    if (auto xml = tree.createXml())
         copyXmlToBinary (*xml, destData);
 }
 
@@ -234,6 +241,16 @@ void DorrikProcessor::setStateInformation (const void* data, int sizeInBytes)
             tree.setProperty (key, juce::jlimit (0.0, 5.0, position->value), nullptr);
     }
 
+    // The root's attributes become the sound's properties; the framework gets
+    // the parameters alone.
+    juce::NamedValueSet restoredProperties;
+    for (int i = 0; i < tree.getNumProperties(); ++i)
+    {
+        const auto name = tree.getPropertyName (i);
+        restoredProperties.set (name, tree.getProperty (name));
+    }
+    tree.removeAllProperties (nullptr);
+
     apvts.replaceState (tree);
 
     // The framework leaves a parameter alone when its restored plain value equals
@@ -251,7 +268,11 @@ void DorrikProcessor::setStateInformation (const void* data, int sizeInBytes)
         }
     }
 
-    currentProgram = readProgram (apvts.state.getProperty (programKey));
+    currentProgram = readProgram (restoredProperties[programKey]);
+    {
+        const juce::ScopedLock lock (statePropertiesLock);
+        stateProperties = std::move (restoredProperties);
+    }
     noteRestore();
     ++patchChanges;
 }

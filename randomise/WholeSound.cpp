@@ -53,7 +53,7 @@ void apply (DorrikProcessor& processor, const Result& result)
 
     const float materials[3] { result.matA, result.matB, result.matC };
     for (int body = 0; body < 3; ++body)
-        processor.apvts.state.setProperty (materialKeys[body], materialPosition (materials[body], body), nullptr);
+        processor.setStateProperty (materialKeys[body], materialPosition (materials[body], body));
 
     processor.setPatchName (result.name);
     ++processor.patchChanges;

@@ -350,7 +350,7 @@ TEST_F (PanelTimer, DamagedMaterialsIndexNothing)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.stored);
-        processor().apvts.state.setProperty ("matA", c.stored, nullptr);
+        processor().setStateProperty ("matA", c.stored);
         tick();
         EXPECT_FLOAT_EQ ((float) p.materialSlider.getValue(), c.slider);
         EXPECT_TRUE (p.materialText == "Custom" || Dorrik::materialNames.contains (p.materialText)) << p.materialText;
@@ -360,7 +360,7 @@ TEST_F (PanelTimer, DamagedMaterialsIndexNothing)
 
     // The slider's stop matches what the parameters hold once the position is mended.
     processor().setMaterial (0, 5.0f);
-    processor().apvts.state.setProperty ("matA", 9.0, nullptr);
+    processor().setStateProperty ("matA", 9.0);
     tick();
     EXPECT_EQ (p.materialText, "Jelly");
 }

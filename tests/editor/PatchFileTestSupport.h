@@ -51,9 +51,9 @@ inline void scramble (DorrikProcessor& p, juce::Random& random)
         const auto& range = ranged->getNormalisableRange();
         ranged->setValueNotifyingHost (ranged->convertTo0to1 (range.snapToLegalValue (ranged->convertFrom0to1 (random.nextFloat()))));
     }
-    p.apvts.state.setProperty ("matA", 5.0 * random.nextDouble(), nullptr);
-    p.apvts.state.setProperty ("matB", 5.0 * random.nextDouble(), nullptr);
-    p.apvts.state.setProperty ("matC", 5.0 * random.nextDouble(), nullptr);
+    p.setStateProperty ("matA", 5.0 * random.nextDouble());
+    p.setStateProperty ("matB", 5.0 * random.nextDouble());
+    p.setStateProperty ("matC", 5.0 * random.nextDouble());
     p.setPatchName ("Scrambled " + juce::String (random.nextInt (1000)));
 }
 

@@ -183,7 +183,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
     check (p.apvts.state.getType() == juce::Identifier ("Dorrik"), "restored tree is not of type Dorrik");
 
     int program = 0;
-    if (plainProgram (p.apvts.state.getProperty ("program"), program))
+    if (plainProgram (p.getStateProperty ("program"), program))
         check (after.program == program, "currentProgram differs from the restored program");
 
     // what we took, we save and read back as the same sound

@@ -82,7 +82,7 @@ namespace
             patchChanges = p.patchChanges.load();
             for (int body = 0; body < 3; ++body)
                 materials[body] = p.getMaterial (body);
-            patchName = p.apvts.state.getProperty ("patchName").toString();
+            patchName = p.getStateProperty ("patchName").toString();
         }
 
         bool operator== (const Observed& o) const
@@ -168,6 +168,33 @@ TEST (HostState, SavedLayout)
     EXPECT_EQ (savedX, raw (p, "a_x"));
 }
 
+// The root's attributes come back in a later save as restored: their order,
+// one we do not know, and none that was missing.
+TEST (HostState, RestoredRootAttributesAreSavedAgainAsTheyCame)
+{
+    DorrikProcessor p;
+    restore (p, wrap (document ("<Dorrik patchName=\"Late\" future=\"kept\" matC=\"0.5\" program=\"2\">"
+                                "<PARAM id=\"cutoff\" value=\"0.3\"/></Dorrik>")));
+
+    const auto element = juce::parseXML (juce::String (xmlOf (save (p))));
+    ASSERT_NE (element, nullptr);
+    const char* expected[][2] { { "patchName", "Late" }, { "future", "kept" }, { "matC", "0.5" }, { "program", "2" } };
+    ASSERT_EQ (element->getNumAttributes(), 4);
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ (element->getAttributeName (i), juce::String (expected[i][0]));
+        EXPECT_EQ (element->getAttributeValue (i), juce::String (expected[i][1]));
+    }
+
+    // Set afterwards, a missing one joins at the end.
+    p.setMaterial (0, 4.0f);
+    const auto again = juce::parseXML (juce::String (xmlOf (save (p))));
+    ASSERT_NE (again, nullptr);
+    ASSERT_EQ (again->getNumAttributes(), 5);
+    EXPECT_EQ (again->getAttributeName (4), juce::String ("matA"));
+    EXPECT_EQ (again->getDoubleAttribute ("matA"), 4.0);
+}
+
 TEST (HostState, RoundTripOfTheWholeSound)
 {
     DorrikProcessor p;
@@ -177,7 +204,7 @@ TEST (HostState, RoundTripOfTheWholeSound)
     moveEveryParameter (p);
     const auto name = juce::String::fromUTF8 ("Glass harp \xe2\x80\x94 <dark> & \"wide\"");
     p.setPatchName (name);
-    p.apvts.state.setProperty ("program", 7, nullptr);
+    p.setStateProperty ("program", 7);
 
     DorrikProcessor q;
     const Observed fresh (q);
@@ -261,7 +288,7 @@ TEST (HostState, WhichDataIsTakenAndWhichIgnored)
     DorrikProcessor source;
     source.setMaterial (0, 2.0f);
     moveEveryParameter (source);
-    source.apvts.state.setProperty ("program", 5, nullptr);
+    source.setStateProperty ("program", 5);
     const auto valid = save (source);
     const auto xml = xmlOf (valid);
 
@@ -302,7 +329,7 @@ TEST (HostState, WhichDataIsTakenAndWhichIgnored)
     {
         DorrikProcessor p;
         p.apvts.getParameter ("cutoff")->setValueNotifyingHost (0.1f);
-        p.apvts.state.setProperty ("program", 3, nullptr);
+        p.setStateProperty ("program", 3);
         p.currentProgram = 3;
         const Observed before (p);
 
@@ -349,7 +376,7 @@ TEST (HostState, MissingPartsReturnToDefaults)
     EXPECT_FLOAT_EQ (p.getMaterial (0), 2.5f);
     EXPECT_FLOAT_EQ (p.getMaterial (1), 3.0f);
     EXPECT_FLOAT_EQ (p.getMaterial (2), 1.0f);
-    EXPECT_FALSE (p.apvts.state.hasProperty ("matB"));
+    EXPECT_TRUE (p.getStateProperty ("matB").isVoid());
     EXPECT_EQ (p.getPatchName(), juce::String ("Sparse"));
 
     // the missing parameters are back in the tree, so the next save has all of them
@@ -517,7 +544,7 @@ TEST (HostState, DamagedDataKeepsEverythingSane)
         EXPECT_TRUE (taken == 0 || taken == 1) << what;
         if (taken == 1)
         {
-            EXPECT_EQ (p.getCurrentProgram(), (int) p.apvts.state.getProperty ("program")) << what;
+            EXPECT_EQ (p.getCurrentProgram(), (int) p.getStateProperty ("program")) << what;
 
             // what was taken saves and reads back as the same sound
             const Observed restored (p);

@@ -319,11 +319,11 @@ TEST (FactoryPresets, LoadingGivesExactlyTheListedValues)
         for (const auto& [id, value] : expected)
             ADD_FAILURE() << "no parameter " << id;
 
-        EXPECT_DOUBLE_EQ ((double) p.apvts.state.getProperty ("matA"), (double) c.a.material);
-        EXPECT_DOUBLE_EQ ((double) p.apvts.state.getProperty ("matB"), (double) c.b.material);
-        EXPECT_DOUBLE_EQ ((double) p.apvts.state.getProperty ("matC"), (double) c.c.material);
-        EXPECT_EQ ((int) p.apvts.state.getProperty ("program"), c.index);
-        EXPECT_TRUE (p.apvts.state.getProperty ("patchName").toString().isEmpty());
+        EXPECT_DOUBLE_EQ ((double) p.getStateProperty ("matA"), (double) c.a.material);
+        EXPECT_DOUBLE_EQ ((double) p.getStateProperty ("matB"), (double) c.b.material);
+        EXPECT_DOUBLE_EQ ((double) p.getStateProperty ("matC"), (double) c.c.material);
+        EXPECT_EQ ((int) p.getStateProperty ("program"), c.index);
+        EXPECT_TRUE (p.getStateProperty ("patchName").toString().isEmpty());
         EXPECT_EQ (p.getCurrentProgram(), c.index);
         EXPECT_EQ (p.getPatchName(), juce::String (c.name));
         EXPECT_EQ (p.patchChanges.load(), changes + 1);

@@ -70,7 +70,7 @@ TEST (Programs, IndexOutsideTheListChangesNothing)
         EXPECT_EQ (p.patchChanges.load(), changes);
         EXPECT_EQ (allValues (p), before);
         EXPECT_EQ (p.getPatchName(), juce::String ("Kept"));
-        EXPECT_EQ ((int) p.apvts.state.getProperty ("program"), 4);
+        EXPECT_EQ ((int) p.getStateProperty ("program"), 4);
     }
 }
 
@@ -208,13 +208,13 @@ TEST (Materials, ReadingFallsBackAndConvertsRestoredText)
     EXPECT_EQ (p.getMaterial (2), 1.0f);
 
     for (const char* id : { "matA", "matB", "matC" })
-        p.apvts.state.removeProperty (id, nullptr);
+        p.removeStateProperty (id);
     EXPECT_EQ (p.getMaterial (0), 3.0f);
     EXPECT_EQ (p.getMaterial (1), 3.0f);
     EXPECT_EQ (p.getMaterial (2), 1.0f);
 
     // A state rebuilt from XML holds the positions as text.
-    p.apvts.state.setProperty ("matB", "2.5", nullptr);
+    p.setStateProperty ("matB", "2.5");
     EXPECT_EQ (p.getMaterial (1), 2.5f);
 
     // Bodies outside 0..2 are ignored rather than read or written out of bounds.
@@ -232,7 +232,7 @@ TEST (PatchName, FallsBackToTheProgramName)
 
     p.setPatchName ("Night Bells");
     EXPECT_EQ (p.getPatchName(), juce::String ("Night Bells"));
-    EXPECT_EQ (p.apvts.state.getProperty ("patchName").toString(), juce::String ("Night Bells"));
+    EXPECT_EQ (p.getStateProperty ("patchName").toString(), juce::String ("Night Bells"));
 
     p.setCurrentProgram (7);
     EXPECT_EQ (p.getPatchName(), juce::String ("Bowed Pair"));

@@ -61,7 +61,8 @@ TEST (RealtimeSafety, ProcessBlockAllocatesNothing)
 // until the next block; when a restore follows, the first block after it tells
 // the host every restored value once, without touching the heap, bypassed or
 // not. After a program chosen on the message thread nothing is held, and no
-// block announces anything.
+// block announces anything; nor after a block run between the program and the
+// restore, which has handed the program's values on.
 TEST (RealtimeSafety, ARestoreAfterAHostThreadsProgramIsAnnouncedOnce)
 {
     struct Heard : juce::AudioProcessorListener
@@ -75,11 +76,13 @@ TEST (RealtimeSafety, ARestoreAfterAHostThreadsProgramIsAnnouncedOnce)
         void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
     };
 
-    struct Case { const char* name; bool programOnHostThread; bool bypassed; int expected; };
+    struct Case { const char* name; bool programOnHostThread; bool bypassed; bool blockBetween; int expected; };
     const Case cases[] {
-        { "host thread, processing", true, false, Dorrik::numParameters },
-        { "host thread, bypassed", true, true, Dorrik::numParameters },
-        { "message thread: nothing held", false, false, 0 },
+        { "host thread, processing", true, false, false, Dorrik::numParameters },
+        { "host thread, bypassed", true, true, false, Dorrik::numParameters },
+        { "message thread: nothing held", false, false, false, 0 },
+        { "host thread, a block between", true, false, true, 0 },
+        { "host thread, a bypassed block between", true, true, true, 0 },
     };
 
     for (const auto& c : cases)
@@ -106,6 +109,8 @@ TEST (RealtimeSafety, ARestoreAfterAHostThreadsProgramIsAnnouncedOnce)
             std::thread ([&] { f->setCurrentProgram (2); }).join();
         else
             f->setCurrentProgram (2);
+        if (c.blockBetween)
+            block();
 
         Heard heard;
         heard.changes.reserve (1000);

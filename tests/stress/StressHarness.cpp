@@ -179,6 +179,7 @@ void HostThread::run()
 {
     juce::Random random (seed);
     juce::MemoryBlock state;
+    bool programSinceRestore = false;
     const auto& parameters = processor.getParameters();
 
     while (! stopping.load())
@@ -195,14 +196,23 @@ void HostThread::run()
         {
             processor.setCurrentProgram (random.nextInt (processor.getNumPrograms()));
             ++programChanges;
+            programSinceRestore = true;
         }
 
         if (options.stateSaves && random.nextInt (8) == 0)
         {
             if (state.getSize() > 0 && random.nextBool())
+            {
+                // Two, so that one began after the program was in place.
+                if (programSinceRestore && options.audio != nullptr)
+                    options.audio->waitForBlocks (2);
+                programSinceRestore = false;
                 processor.setStateInformation (state.getData(), (int) state.getSize());
+            }
             else
+            {
                 processor.getStateInformation (state);
+            }
             ++stateSaves;
         }
 

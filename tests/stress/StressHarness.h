@@ -77,6 +77,9 @@ public:
     {
         bool programChanges = false;
         bool stateSaves = false;
+        // When given, a restore after a program change waits for this thread's
+        // blocks to run in between, as they do in a host whose audio is running.
+        const AudioThread* audio = nullptr;
     };
 
     HostThread (DorrikProcessor& processor, int seed, Options options);

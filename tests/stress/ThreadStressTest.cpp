@@ -182,7 +182,7 @@ namespace
         Stress::prepare (processor, 256);
 
         Stress::AudioThread audio (processor, 256, 11);
-        Stress::HostThread host (processor, 12, { run.hostThreadOwnsProgramsAndState, run.hostThreadOwnsProgramsAndState });
+        Stress::HostThread host (processor, 12, { run.hostThreadOwnsProgramsAndState, run.hostThreadOwnsProgramsAndState, &audio });
         audio.start();
         host.start();
 
@@ -203,7 +203,7 @@ namespace
         const auto hardEnd = juce::Time::getMillisecondCounterHiRes() + 20.0 * seconds * 1000.0;
         auto covered = [&]
         {
-            return programChanges > 0 && (editor == nullptr || (message.bends > 0 && message.knobMoves > 0 && message.keys > 0));
+            return programChanges + host.programChanges.load() > 0 && (editor == nullptr || (message.bends > 0 && message.knobMoves > 0 && message.keys > 0));
         };
         for (;;)
         {
@@ -289,10 +289,9 @@ TEST (ThreadStress, AudioHostAndMessageThreadsShareOneProcessor)
 }
 
 // Program changes and state saves and restores from the host's thread while the
-// message thread reads and writes the sound's name and materials. These share
-// the state tree's own properties without a lock: a known race, kept here to
-// show it (run with --gtest_also_run_disabled_tests, under ThreadSanitizer).
-TEST (ThreadStress, DISABLED_ProgramsAndStateFromAHostThread)
+// message thread reads and writes the sound's name and materials and the
+// framework's timer writes the parameter tree.
+TEST (ThreadStress, ProgramsAndStateFromAHostThread)
 {
     const TestSupport::DesktopLock desktop;
     runStress ({ true, true });
