@@ -1,16 +1,8 @@
 #include "AllocationCounter.h"
+#include "../support/Sanitized.h"
 
 #include <atomic>
 #include <cstddef>
-
-#if defined(__has_feature)
- #if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer) || __has_feature(thread_sanitizer)
-  #define DORRIK_SANITIZED 1
- #endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
- #define DORRIK_SANITIZED 1
-#endif
 
 #if defined(__GLIBC__) && ! defined(DORRIK_SANITIZED)
 
