@@ -44,15 +44,8 @@ void Panel::resized()
         page.setBounds (520, 338, 540, 224);
 
     // Physics
-    {
-        Knob* top[4] { &tensionKnob, &weightKnob, &sustainKnob, &springKnob };
-        Knob* bottom[4] { &nonlinearKnob, &hidampKnob, &hardnessKnob, &sizeKnob };
-        for (int i = 0; i < 4; ++i)
-        {
-            top[i]->setBounds (8 + 131 * i, 16, 131, 80);
-            bottom[i]->setBounds (8 + 131 * i, 102, 131, 80);
-        }
-    }
+    placeRow ({ &tensionKnob, &weightKnob, &sustainKnob, &springKnob }, 8, 16, 131, 80);
+    placeRow ({ &nonlinearKnob, &hidampKnob, &hardnessKnob, &sizeKnob }, 8, 102, 131, 80);
 
     // Surface C
     cContactSelector.setBounds (256, 8, 276, 26);
@@ -73,24 +66,18 @@ void Panel::resized()
 
     // Effects: chorus, delay and reverb columns
     chorusOnToggle.setBounds (12, 6, 158, 24);
-    chorusRateKnob.setBounds (8, 32, 87, 80);
-    chorusDepthKnob.setBounds (95, 32, 87, 80);
-    chorusSpreadKnob.setBounds (8, 116, 87, 80);
-    chorusMixKnob.setBounds (95, 116, 87, 80);
+    placeRow ({ &chorusRateKnob, &chorusDepthKnob }, 8, 32, 87, 80);
+    placeRow ({ &chorusSpreadKnob, &chorusMixKnob }, 8, 116, 87, 80);
     delayOnToggle.setBounds (186, 6, 158, 24);
-    delayTimeKnob.setBounds (182, 32, 87, 80);
-    delayFeedbackKnob.setBounds (269, 32, 87, 80);
-    delayToneKnob.setBounds (182, 116, 87, 80);
-    delayMixKnob.setBounds (269, 116, 87, 80);
+    placeRow ({ &delayTimeKnob, &delayFeedbackKnob }, 182, 32, 87, 80);
+    placeRow ({ &delayToneKnob, &delayMixKnob }, 182, 116, 87, 80);
     delayDivBox.setBounds (190, 50, 71, 26);
     delayDivLabel.setBounds (182, 86, 87, 16);
     delaySyncToggle.setBounds (186, 198, 66, 22);
     delayPingToggle.setBounds (254, 198, 96, 22);
     reverbOnToggle.setBounds (360, 6, 158, 24);
-    reverbSizeKnob.setBounds (356, 32, 87, 80);
-    reverbDampKnob.setBounds (443, 32, 87, 80);
-    reverbPredelayKnob.setBounds (356, 116, 87, 80);
-    reverbMixKnob.setBounds (443, 116, 87, 80);
+    placeRow ({ &reverbSizeKnob, &reverbDampKnob }, 356, 32, 87, 80);
+    placeRow ({ &reverbPredelayKnob, &reverbMixKnob }, 356, 116, 87, 80);
 
     // Output
     placeRow ({ &motionKnob, &trimKnob, &volumeKnob }, 8, 30, 104, 80);
