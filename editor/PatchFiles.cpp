@@ -52,15 +52,6 @@ namespace
         return (float) juce::jlimit (-largest, largest, value);
     }
 
-    // A material position that is not a number gives the body its default;
-    // any other ends within 0..5, before anything reads a table with it.
-    float materialPosition (double position, int body)
-    {
-        if (std::isnan (position))
-            return materialDefaults[body];
-        return juce::jlimit (0.0f, 5.0f, toFloat (position));
-    }
-
     // The framework's parser takes a text that stops inside the root's start
     // tag ("<DorrikPatch name=\"Ti") for a whole element. Every complete
     // document ends in '>' (before trailing white space), so a file cut short
@@ -87,7 +78,7 @@ std::unique_ptr<juce::XmlElement> patchXml (const Randomise::Result& sound)
 
     const float materials[3] { sound.matA, sound.matB, sound.matC };
     for (int body = 0; body < 3; ++body)
-        root->setAttribute (materialKeys[body], (double) materialPosition (materials[body], body));
+        root->setAttribute (materialKeys[body], (double) limitedMaterial (materials[body], body));
 
     // The map is already in the framework string's order.
     for (const auto& [id, value] : sound.params)
@@ -196,7 +187,7 @@ std::optional<Randomise::Result> readPatch (const DorrikProcessor& processor, co
         const auto key = materialKeys[body].toString();
         const auto position = xml->hasAttribute (key) ? readNumber (xml->getStringAttribute (key))
                                                       : std::numeric_limits<double>::quiet_NaN();
-        *materials[body] = materialPosition (position, body);
+        *materials[body] = limitedMaterial (toFloat (position), body);
     }
 
     sound.accepted = true;

@@ -115,6 +115,11 @@ std::array<float, 7> materialValues (float position)
     return values;
 }
 
+float limitedMaterial (float position, int body)
+{
+    return std::isnan (position) ? materialDefaults[body] : juce::jlimit (0.0f, 5.0f, position);
+}
+
 juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
 {
     Layout layout;

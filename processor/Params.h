@@ -98,6 +98,11 @@ extern const char* const bodyPrefixes[3];
 extern const juce::Identifier materialKeys[3];
 constexpr float materialDefaults[3] { 3.0f, 3.0f, 1.0f };
 
+// A material position from a file or a whole-sound record: one that is not a
+// number gives the body its default, any other ends within 0..5 before
+// anything reads a table with it.
+float limitedMaterial (float position, int body);
+
 // "transpose" and "volume" belong to the player, not to the sound: programs,
 // snapshots and patches leave them alone.
 bool isPlayerParameter (const juce::String& id);

@@ -86,7 +86,7 @@ void sanitise (Result& sound, DorrikProcessor& lab)
 
     float* materials[3] { &sound.matA, &sound.matB, &sound.matC };
     for (int body = 0; body < 3; ++body)
-        *materials[body] = std::isnan (*materials[body]) ? materialDefaults[body] : juce::jlimit (0.0f, 5.0f, *materials[body]);
+        *materials[body] = limitedMaterial (*materials[body], body);
 }
 
 void judge (DorrikProcessor& lab, Result& candidate, Character character, int attempt)

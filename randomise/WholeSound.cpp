@@ -6,18 +6,6 @@
 namespace Dorrik::Randomise
 {
 
-namespace
-{
-    // A material position from a record: limited to 0..5 before anything reads
-    // a table with it; one that is not a number gives the body its default.
-    double materialPosition (float position, int body)
-    {
-        if (std::isnan (position))
-            return (double) materialDefaults[body];
-        return (double) juce::jlimit (0.0f, 5.0f, position);
-    }
-} // namespace
-
 Result current (const DorrikProcessor& processor)
 {
     Result result;
@@ -53,7 +41,7 @@ void apply (DorrikProcessor& processor, const Result& result)
 
     const float materials[3] { result.matA, result.matB, result.matC };
     for (int body = 0; body < 3; ++body)
-        processor.setStateProperty (materialKeys[body], materialPosition (materials[body], body));
+        processor.setStateProperty (materialKeys[body], (double) limitedMaterial (materials[body], body));
 
     processor.setPatchName (result.name);
     ++processor.patchChanges;
