@@ -1,5 +1,6 @@
 #include "editor/Panel.h"
 
+#include "engine/Curves.h"
 #include "processor/Presets.h"
 
 #include <cmath>
@@ -179,7 +180,7 @@ void Panel::timerCallback()
         repaint (520, 128, 540, 34);
     }
 
-    const bool pull = (int) raw ("hammer") == 3;
+    const bool pull = (int) raw ("hammer") == indexOf (Hammer::pull);
     for (auto* knob : { &pullDepthKnob, &pullTimeKnob, &pullAutoKnob, &pullRingKnob })
         knob->setVisible (pull);
 
@@ -195,12 +196,13 @@ void Panel::timerCallback()
     if (filterType != shownFilterType)
     {
         shownFilterType = filterType;
-        cutoffKnob.label = filterType == 5 ? "Tune" : filterType == 4 ? "Vowel" : "Cutoff";
-        cutoffKnob.formatter = filterType == 5 ? std::function<juce::String (float)> (tuneText)
-                             : filterType == 4 ? std::function<juce::String (float)> (vowelText)
+        const bool comb = filterType == indexOf (FilterType::comb), vowel = filterType == indexOf (FilterType::vowel);
+        cutoffKnob.label = comb ? "Tune" : vowel ? "Vowel" : "Cutoff";
+        cutoffKnob.formatter = comb ? std::function<juce::String (float)> (tuneText)
+                             : vowel ? std::function<juce::String (float)> (vowelText)
                                                : std::function<juce::String (float)>();
         cutoffKnob.updateText();
-        resKnob.label = filterType == 5 ? "Feedback" : filterType == 4 ? "Focus" : "Res";
+        resKnob.label = comb ? "Feedback" : vowel ? "Focus" : "Res";
         resKnob.formatter = nullptr;
         resKnob.updateText();
     }
@@ -279,10 +281,10 @@ juce::String Panel::tuneText (float x)
 
 EnvGraph::Shape Panel::ampShape() const
 {
-    return { std::pow (999.99994f, raw ("attack")) * 0.002f * 1.1f,
-             std::pow (2000.0f, raw ("ampDecay")) * 0.005f,
+    return { Curves::attackTime (raw ("attack")) * 1.1f,
+             Curves::ampDecayTime (raw ("ampDecay")),
              raw ("ampSustain"),
-             std::pow (250.0f, raw ("release")) * 0.02f,
+             Curves::releaseTime (raw ("release")),
              1.0f };
 }
 
@@ -290,19 +292,19 @@ EnvGraph::Shape Panel::filterShape() const
 {
     const float fAttack = raw ("fAttack");
     const float amount = 0.75f * raw ("envAmt") + 0.25f;
-    return { fAttack < 0.005f ? 0.0f : std::pow (5000.0f, fAttack) * 0.001f,
-             std::pow (60.0f, raw ("envDecay")) * 0.05f * 3.0f,
+    return { Curves::filterAttackTime (fAttack),
+             Curves::filterDecayTime (raw ("envDecay")) * 3.0f,
              raw ("fSustain"),
-             std::pow (250.0f, raw ("fRelease")) * 0.02f,
+             Curves::releaseTime (raw ("fRelease")),
              raw ("envInvert") > 0.5f ? -amount : amount };
 }
 
 EnvGraph::Shape Panel::modShape() const
 {
-    return { std::pow (2000.0f, raw ("modAttack")) * 0.005f,
-             std::pow (500.0f, raw ("modDecay")) * 0.02f,
+    return { Curves::modAttackTime (raw ("modAttack")),
+             Curves::modDecayTime (raw ("modDecay")),
              raw ("modSustain"),
-             std::pow (500.0f, raw ("modRelease")) * 0.02f,
+             Curves::modDecayTime (raw ("modRelease")),
              1.0f };
 }
 

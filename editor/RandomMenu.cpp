@@ -90,7 +90,7 @@ void Panel::randomChosen (int id)
     if (id >= firstCharacter && id <= lastCharacter)
     {
         const auto character = (Character) (id - firstCharacter);
-        randomise ([this, base = current (processor), character] { return generators.generate (processor, base, character, 255, random); });
+        randomise ([this, base = current (processor), character] { return generators.generate (processor, base, character, allParts, random); });
     }
     else if (id == crossbreedItem)
     {

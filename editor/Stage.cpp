@@ -2,6 +2,7 @@
 
 #include "editor/Colours.h"
 #include "editor/LookAndFeel.h"
+#include "engine/Curves.h"
 #include "engine/SurfaceMotion.h"
 #include "processor/PluginProcessor.h"
 
@@ -210,7 +211,7 @@ void Stage::paint (juce::Graphics& screen)
         const int base = i * 4;
         const int pathKind = choice (base + aPath, 3);
         body.topology = choice (base + aTopology, 1);
-        body.radius = raw (base + aSize) * 0.95f + 0.35f;
+        body.radius = Curves::bodyRadius (raw (base + aSize));
         if (pathKind != body.pathKind)
         {
             body.pathKind = pathKind;
@@ -234,7 +235,7 @@ void Stage::paint (juce::Graphics& screen)
     const int contact = choice (contactId, 2);
     if (contact != contactOff)
     {
-        buildPairs (a, b, raw (rangeId) * 0.55f + 0.05f, pairs);
+        buildPairs (a, b, Curves::pairRange (raw (rangeId)), pairs);
         drawLinks (g, contact, raw (coupleId));
     }
 

@@ -94,14 +94,14 @@ void Body::buildPath() noexcept
     for (int i = 0; i < N; ++i)
         path[i] = i;
 
-    switch (pathKind)
+    switch ((ScanPath) pathKind)
     {
-        case 1:
+        case ScanPath::leap:
             for (int i = 0; i < N; ++i)
                 path[i] = (5 * i) % N;
             break;
 
-        case 2:
+        case ScanPath::bounce:
             for (int k = 0; k < N / 2; ++k)
             {
                 path[2 * k] = k;
@@ -109,7 +109,7 @@ void Body::buildPath() noexcept
             }
             break;
 
-        case 3:
+        case ScanPath::scatter:
         {
             std::uint32_t s = 777u;
             for (int n = N; n >= 2; --n)
@@ -140,7 +140,7 @@ void Body::excite (float pos, float strength, int type, Rng& rng) noexcept
         return d;
     };
 
-    if (type == 1)
+    if (type == indexOf (Hammer::pluck))
     {
         const float amp = 0.9f * strength;
         for (int i = 0; i < N; ++i)
@@ -150,7 +150,7 @@ void Body::excite (float pos, float strength, int type, Rng& rng) noexcept
                 disp[i] += amp * tri;
         }
     }
-    else if (type == 2)
+    else if (type == indexOf (Hammer::scrape))
     {
         for (int i = 0; i < N; ++i)
         {

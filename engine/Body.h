@@ -1,9 +1,10 @@
 #pragma once
 
 // One mass-spring body of 128 nodes, closed as a ring or open as a string.
-// A plain value type: the engine steps three of them, the editor and the
-// randomiser keep copies for drawing and placement.
+// A plain value type: the engine steps three of them, the editor's stage keeps
+// copies for drawing and the randomiser builds one to place Surface C.
 
+#include "engine/Choices.h"
 #include "engine/Rng.h"
 
 namespace Dorrik
@@ -44,7 +45,7 @@ struct Body
     // A ring of radius 1 at the origin, linear path.
     Body() noexcept;
 
-    bool isString() const noexcept { return topology == 1; }
+    bool isString() const noexcept { return topology == indexOf (Topology::string); }
 
     void buildPath() noexcept;
     void excite (float pos, float strength, int type, Rng& rng) noexcept;

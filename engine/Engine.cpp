@@ -1,4 +1,5 @@
 #include "engine/Engine.h"
+#include "engine/Curves.h"
 #include "engine/Float8.h"
 
 #include <algorithm>
@@ -148,7 +149,7 @@ void Engine::applyBody (Body& body, int index, const BodySettings& s) noexcept
         rebuild = true;
     }
 
-    const float radius = 0.95f * s.size + 0.35f;
+    const float radius = Curves::bodyRadius (s.size);
     if (differs (radius, body.radius, radiusEpsilon))
     {
         body.radius = radius;
@@ -214,7 +215,7 @@ void Engine::apply (const Settings& s) noexcept
     }
     couple = s.couple;
 
-    const float newRange = 0.55f * s.range + 0.05f;
+    const float newRange = Curves::pairRange (s.range);
     if (differs (newRange, range, positionEpsilon))
     {
         range = newRange;
@@ -235,7 +236,7 @@ void Engine::apply (const Settings& s) noexcept
     }
     cCouple = s.cCouple;
 
-    const float newCRange = 0.55f * s.cRange + 0.05f;
+    const float newCRange = Curves::pairRange (s.cRange);
     if (differs (newCRange, cRange, positionEpsilon))
     {
         cRange = newCRange;
@@ -267,22 +268,22 @@ void Engine::apply (const Settings& s) noexcept
     combNorm = std::sqrt (1.0f - combFeedback * combFeedback);
     driveTrim = std::pow (svfK / 2.0f, 0.06f);
     envOctaves = s.envInvert ? -(6.0f * s.envAmt) : 6.0f * s.envAmt;
-    envDecay = std::pow (60.0f, s.envDecay) * 0.05f;
+    envDecay = Curves::filterDecayTime (s.envDecay);
     driveGain = 8.0f * s.drive * s.drive + 1.0f;
     driveMakeup = 1.0f / std::pow (driveGain, 0.62f);
     hold = s.hold;
     driftCents = 25.0f * s.drift * s.drift;
     widthOffset = 0.5f * s.width;
 
-    const float attackTime = expMap (0.002f, 2.0f / 0.002f, s.attack);
+    const float attackTime = Curves::attackTime (s.attack);
     attackCoef = 1.0f - std::exp (-1.0f / (attackTime * sr));
-    releaseTime = std::pow (250.0f, s.release) * 0.02f;
+    releaseTime = Curves::releaseTime (s.release);
     releaseCoef = std::exp (-6.9f / (releaseTime * sr));
-    decayCoef = std::exp (-3.0f / (std::pow (2000.0f, s.ampDecay) * 0.005f * sr));
+    decayCoef = std::exp (-3.0f / (Curves::ampDecayTime (s.ampDecay) * sr));
     sustain = s.ampSustain;
-    fAttack = s.fAttack < 0.005f ? 0.0f : std::pow (5000.0f, s.fAttack) * 0.001f;
+    fAttack = Curves::filterAttackTime (s.fAttack);
     fSustain = s.fSustain;
-    fRelease = std::pow (250.0f, s.fRelease) * 0.02f;
+    fRelease = Curves::releaseTime (s.fRelease);
     filterType = s.filterType;
 
     for (int n = 0; n < 2; ++n)
@@ -299,10 +300,10 @@ void Engine::apply (const Settings& s) noexcept
 
     modDest = s.modDest;
     modAmt = 2.0f * s.modAmt - 1.0f;
-    modAttack = std::pow (2000.0f, s.modAttack) * 0.005f;
-    modDecay = std::pow (500.0f, s.modDecay) * 0.02f;
+    modAttack = Curves::modAttackTime (s.modAttack);
+    modDecay = Curves::modDecayTime (s.modDecay);
     modSustain = s.modSustain;
-    modRelease = std::pow (500.0f, s.modRelease) * 0.02f;
+    modRelease = Curves::modDecayTime (s.modRelease);
 }
 
 void Engine::panic() noexcept

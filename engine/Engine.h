@@ -5,6 +5,7 @@
 // audio thread; it has no constructor, its members start at the values below.
 
 #include "engine/Body.h"
+#include "engine/Choices.h"
 #include "engine/Pairs.h"
 #include "engine/Rng.h"
 #include "engine/Settings.h"
@@ -103,7 +104,7 @@ public:
     float vowelGain = 1.7f;
     float combGain = 1.0f;
     LfoState lfo[2];
-    float modSum[11] {};
+    float modSum[countOf<ModDest>()] {};
     float volumeTarget = 1.0f;
     float volume = 1.0f;
     int modDest = 0;

@@ -243,7 +243,7 @@ namespace
     // The active voices in order, in groups of four, or of eight where AVX2
     // runs them; endAt[v] is where voice v stopped sounding within the run
     // (-1 when it was silent from the start).
-    template <int Type, bool ReadC, bool Warp>
+    template <FilterType Type, bool ReadC, bool Warp>
     void runVoices (Engine& e, const Run& r, int* endAt, bool eightLanes) noexcept
     {
         int number[Engine::numVoices];
@@ -288,7 +288,7 @@ namespace
         }
     }
 
-    template <int Type>
+    template <FilterType Type>
     void runVoicesOfType (Engine& e, const Run& r, int* endAt) noexcept
     {
         const bool eightLanes = hasAvx2();
@@ -397,14 +397,14 @@ void Engine::render (float* left, float* right, int n)
                 tables.cFresh = true;
             }
 
-            switch (filterType)
+            switch ((FilterType) filterType)
             {
-                case filterBP: runVoicesOfType<filterBP> (*this, run, endAt); break;
-                case filterHP: runVoicesOfType<filterHP> (*this, run, endAt); break;
-                case filterNotch: runVoicesOfType<filterNotch> (*this, run, endAt); break;
-                case filterVowel: runVoicesOfType<filterVowel> (*this, run, endAt); break;
-                case filterComb: runVoicesOfType<filterComb> (*this, run, endAt); break;
-                default: runVoicesOfType<filterLP> (*this, run, endAt); break;
+                case FilterType::bandPass: runVoicesOfType<FilterType::bandPass> (*this, run, endAt); break;
+                case FilterType::highPass: runVoicesOfType<FilterType::highPass> (*this, run, endAt); break;
+                case FilterType::notch: runVoicesOfType<FilterType::notch> (*this, run, endAt); break;
+                case FilterType::vowel: runVoicesOfType<FilterType::vowel> (*this, run, endAt); break;
+                case FilterType::comb: runVoicesOfType<FilterType::comb> (*this, run, endAt); break;
+                default: runVoicesOfType<FilterType::lowPass> (*this, run, endAt); break;
             }
         }
         else

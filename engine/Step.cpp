@@ -16,19 +16,16 @@ constexpr double piD = 3.14159265358979323846;
 constexpr float pi = 3.14159265358979323846f;
 constexpr float twoPi = 6.28318530717958647692f;
 
-enum ModDest { destOff = 0, destCutoff, destPitch, destVolume, destMix, destCoupling,
-               destCStrength, destCSpeed, destCLevel, destWarp, destPhysicsRate };
-
 float lfoValue (const LfoState& l, float p) noexcept
 {
-    switch (l.shape)
+    switch ((LfoShape) l.shape)
     {
-        case 0: return std::sin (twoPi * p);
-        case 1: return 1.0f - 4.0f * std::fabs (p - 0.5f);
-        case 2: return 1.0f - 2.0f * p;
-        case 3: return 2.0f * p - 1.0f;
-        case 4: return p < 0.5f ? 1.0f : -1.0f;
-        case 5: return l.held;
+        case LfoShape::sine: return std::sin (twoPi * p);
+        case LfoShape::triangle: return 1.0f - 4.0f * std::fabs (p - 0.5f);
+        case LfoShape::sawDown: return 1.0f - 2.0f * p;
+        case LfoShape::sawUp: return 2.0f * p - 1.0f;
+        case LfoShape::square: return p < 0.5f ? 1.0f : -1.0f;
+        case LfoShape::sampleAndHold: return l.held;
         default: return l.driftFrom + (l.driftTo - l.driftFrom) * (3.0f - 2.0f * p) * p * p;
     }
 }
@@ -90,7 +87,7 @@ void Engine::stepLfos (float dt, float& volumeFactor) noexcept
         {
             l.driftFrom = l.driftTo;
             l.driftTo = 2.0f * rng.next() - 1.0f;
-            if (l.shape == 5)
+            if (l.shape == indexOf (LfoShape::sampleAndHold))
                 l.held = l.driftTo;
         }
 
@@ -100,10 +97,10 @@ void Engine::stepLfos (float dt, float& volumeFactor) noexcept
         if (l.fade > 0.0f)
             depth *= std::min (1.0f, static_cast<float> ((clock - phraseStart) / static_cast<double> (l.fade)));
 
-        if (l.dest < destCutoff || l.dest > destPhysicsRate || depth == 0.0f)
+        if (l.dest < indexOf (ModDest::cutoff) || l.dest > indexOf (ModDest::physicsRate) || depth == 0.0f)
             continue;
 
-        if (l.dest == destVolume)
+        if (l.dest == indexOf (ModDest::volume))
             volumeFactor *= volumeScale (depth, (y + 1.0f) / 2.0f);
         else
             modSum[l.dest] += depth * y;
@@ -139,10 +136,10 @@ void Engine::stepModEnvelope (float dt, float& volumeFactor) noexcept
         modLevel *= std::exp (-6.9f * dt / modRelease);
     }
 
-    if (modDest < destCutoff || modDest > destPhysicsRate || modAmt == 0.0f)
+    if (modDest < indexOf (ModDest::cutoff) || modDest > indexOf (ModDest::physicsRate) || modAmt == 0.0f)
         return;
 
-    if (modDest == destVolume)
+    if (modDest == indexOf (ModDest::volume))
         volumeFactor *= volumeScale (modAmt, modLevel);
     else
         modSum[modDest] += modAmt * modLevel;
@@ -153,19 +150,19 @@ void Engine::stepModOutputs (float volumeFactor) noexcept
     const float* m = modSum;
 
     volumeTarget = volumeFactor;
-    cutoffMod = 4.0f * m[destCutoff];
-    pitchFactor = std::pow (2.0f, std::fabs (m[destPitch]) * m[destPitch]);
+    cutoffMod = 4.0f * m[indexOf (ModDest::cutoff)];
+    pitchFactor = std::pow (2.0f, std::fabs (m[indexOf (ModDest::pitch)]) * m[indexOf (ModDest::pitch)]);
 
-    const float q = std::max (0.0f, mix + 0.5f * m[destMix]);
+    const float q = std::max (0.0f, mix + 0.5f * m[indexOf (ModDest::mix)]);
     const float theta = q < 1.0f ? q * pi / 2.0f : pi / 2.0f;
     gainA = std::cos (theta);
     gainB = std::sin (theta);
 
-    warpNow = std::clamp (warp + 0.6f * m[destWarp], 0.0f, 1.0f);
-    physicsHz = std::clamp (physicsRate * std::pow (2.0f, m[destPhysicsRate]), 120.0f, 3000.0f);
-    coupleNow = std::clamp (couple + 0.5f * m[destCoupling], 0.0f, 1.0f);
-    cCoupleNow = std::clamp (cCouple + 0.5f * m[destCStrength], 0.0f, 1.0f);
-    cLevelNow = std::clamp (cLevel + 0.5f * m[destCLevel], 0.0f, 1.0f);
+    warpNow = std::clamp (warp + 0.6f * m[indexOf (ModDest::warp)], 0.0f, 1.0f);
+    physicsHz = std::clamp (physicsRate * std::pow (2.0f, m[indexOf (ModDest::physicsRate)]), 120.0f, 3000.0f);
+    coupleNow = std::clamp (couple + 0.5f * m[indexOf (ModDest::coupling)], 0.0f, 1.0f);
+    cCoupleNow = std::clamp (cCouple + 0.5f * m[indexOf (ModDest::cStrength)], 0.0f, 1.0f);
+    cLevelNow = std::clamp (cLevel + 0.5f * m[indexOf (ModDest::cLevel)], 0.0f, 1.0f);
     samplesPerStep = static_cast<float> (sampleRate / static_cast<double> (physicsHz));
 }
 
@@ -194,7 +191,7 @@ void Engine::stepBodyB (float dt) noexcept
         buildRestGeometry (b);
     }
 
-    if (contact != 0)
+    if (contact != indexOf (Contact::off))
         buildPairs (a, b, range, ab);
     else
         ab.count = 0;
@@ -206,7 +203,7 @@ void Engine::stepBodyB (float dt) noexcept
 
 void Engine::stepSurfaceC (float dt) noexcept
 {
-    cPhase += static_cast<double> (std::pow (2.0f, 2.0f * modSum[destCSpeed]) * cSpeedHz * dt);
+    cPhase += static_cast<double> (std::pow (2.0f, 2.0f * modSum[indexOf (ModDest::cSpeed)]) * cSpeedHz * dt);
     if (cPhase > 1000000.0)
         cPhase -= std::floor (cPhase);
 
@@ -237,9 +234,9 @@ void Engine::stepCLists (float dt) noexcept
 {
     cRePairTimer += dt;
 
-    if (cContact == 1)
+    if (cContact == indexOf (CContact::bond))
     {
-        if (rePairC || (cMotion != 0 && cRePairTimer >= 1.0f / 240.0f))
+        if (rePairC || (cMotion != indexOf (CMotion::still) && cRePairTimer >= 1.0f / 240.0f))
         {
             buildPairs (a, c, cRange, ac);
             buildPairs (b, c, cRange, bc);
@@ -308,11 +305,11 @@ void Engine::stepPulls (float dt) noexcept
             const float s = (3.0f - 2.0f * voice.pullRamp) * voice.pullRamp * voice.pullRamp;
             const float target = voice.pullDepth * s;
 
-            if (strikeTarget == 1)
+            if (strikeTarget == indexOf (StrikeTarget::b))
             {
                 b.pullTowards (voice.pullPos, target);
             }
-            else if (strikeTarget == 0)
+            else if (strikeTarget == indexOf (StrikeTarget::a))
             {
                 a.pullTowards (voice.pullPos, target);
             }
@@ -328,22 +325,22 @@ void Engine::stepPulls (float dt) noexcept
 void Engine::stepContacts() noexcept
 {
     hits = 0;
-    if (contact == 1)
+    if (contact == indexOf (Contact::bond))
         bondForces (ab, a, b, coupleNow);
-    else if (contact == 2)
+    else if (contact == indexOf (Contact::collide))
         hits = collideForces (ab, a, b, coupleNow);
 
     cPressed = 0;
-    if (cContact == 1)
+    if (cContact == indexOf (CContact::bond))
     {
         bondForces (ac, a, c, cCoupleNow);
         bondForces (bc, b, c, cCoupleNow);
     }
-    else if (cContact == 2)
+    else if (cContact == indexOf (CContact::collide))
     {
         cPressed = press (a, cCoupleNow, 1.0f) + press (b, cCoupleNow, 1.0f);
     }
-    else if (cContact == 3)
+    else if (cContact == indexOf (CContact::press))
     {
         cPressed = press (a, cCoupleNow, 0.5f) + press (b, cCoupleNow, 0.5f);
     }

@@ -53,7 +53,7 @@ void Engine::voiceCoeffs (Voice& voice)
         knob.combHz = 40.0f * std::pow (100.0f, knob.octaves / knobOctaves);
     }
 
-    if (filterType == filterVowel)
+    if (filterType == indexOf (FilterType::vowel))
     {
         const float q = std::clamp ((knob.octaves + e) / knobOctaves, 0.0f, 1.0f) * 4.0f;
         const float r = (1.0f - res) * 0.5f + 0.12f;
@@ -89,7 +89,7 @@ void Engine::voiceCoeffs (Voice& voice)
         }
 
         // The gains follow the note alone.
-        if (! (previous.valid && previous.filterType == filterVowel && previous.note == voice.note))
+        if (! (previous.valid && previous.filterType == indexOf (FilterType::vowel) && previous.note == voice.note))
         {
             const float h = std::pow (2.0f, -0.5f * (float) (voice.note - 60) / 12.0f);
             voice.fmtGain[0] = h;
@@ -99,7 +99,7 @@ void Engine::voiceCoeffs (Voice& voice)
         return;
     }
 
-    if (filterType == filterComb)
+    if (filterType == indexOf (FilterType::comb))
     {
         float fcomb = knob.combHz * std::pow (2.0f, e + (float) (voice.note - 60) / 12.0f);
         fcomb = std::clamp (fcomb, 30.0f, 8000.0f);

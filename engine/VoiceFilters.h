@@ -9,6 +9,7 @@
 // The filters themselves are in VoiceFilters.inl, included here and once more
 // by the voice loop inside a namespace compiled for AVX2.
 
+#include "engine/Choices.h"
 #include "engine/Float4.h"
 #include "engine/Voice.h"
 
@@ -16,16 +17,6 @@
 
 namespace Dorrik
 {
-
-enum FilterType
-{
-    filterLP = 0,
-    filterBP = 1,
-    filterHP = 2,
-    filterNotch = 3,
-    filterVowel = 4,
-    filterComb = 5
-};
 
 // ---- Scalar counterparts of the Float4 operations, so one source serves both.
 

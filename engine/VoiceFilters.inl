@@ -49,10 +49,10 @@ DORRIK_LANE_INLINE SvfOut<T> svfTick (T x, T& s1, T& s2, T a1, T a2, T a3) noexc
 }
 
 // LP, BP, HP and Notch share the state-variable core and differ in the output tap.
-template <typename T, int Type>
+template <typename T, FilterType Type>
 struct SvfFilter
 {
-    static_assert (Type >= filterLP && Type <= filterNotch, "not a state-variable type");
+    static_assert (Type >= FilterType::lowPass && Type <= FilterType::notch, "not a state-variable type");
 
     T a1, a2, a3, k;
     T l1, l2, r1, r2;
@@ -79,11 +79,11 @@ struct SvfFilter
 
     DORRIK_LANE_INLINE T tap (T x, SvfOut<T> o) const noexcept
     {
-        if constexpr (Type == filterLP)
+        if constexpr (Type == FilterType::lowPass)
             return o.low;
-        else if constexpr (Type == filterBP)
+        else if constexpr (Type == FilterType::bandPass)
             return k * o.band;
-        else if constexpr (Type == filterHP)
+        else if constexpr (Type == FilterType::highPass)
             return x - k * o.band - o.low;
         else
             return x - k * o.band;

@@ -105,25 +105,25 @@ void addLanesInOrder (float* sum, const float (*contrib)[Lanes], int count) noex
             sum[i] = sum[i] + contrib[i][j];
 }
 
-template <typename V, int Type>
+template <typename V, FilterType Type>
 struct FilterOf
 {
     using type = SvfFilter<V, Type>;
 };
 
 template <typename V>
-struct FilterOf<V, filterVowel>
+struct FilterOf<V, FilterType::vowel>
 {
     using type = VowelFilter<V>;
 };
 
 template <typename V>
-struct FilterOf<V, filterComb>
+struct FilterOf<V, FilterType::comb>
 {
     using type = CombFilter<V>;
 };
 
-template <typename V, int Type>
+template <typename V, FilterType Type>
 void loadFilter (SvfFilter<V, Type>& f, const VoiceLanes<V>& lanes, Engine& e) noexcept { f.load (lanes, e.svfK); }
 
 template <typename V>
@@ -198,7 +198,7 @@ void readRun (const Run& r, ScanLanes<V>& s, float (*mixL)[lanesOf<V>], float (*
 //
 // Paired: the reads go to readRunPaired, found where the group's lane type
 // lives (the four-lane loop hands them to AVX2 two samples at a time).
-template <typename V, int Type, bool ReadC, bool Warp, bool Paired = false>
+template <typename V, FilterType Type, bool ReadC, bool Warp, bool Paired = false>
 DORRIK_FLATTEN void runGroup (Engine& e, const VoiceLanes<V>& lanes, const Run& r, int* endAt) noexcept
 {
     constexpr int laneCount = lanesOf<V>;
@@ -287,7 +287,7 @@ DORRIK_FLATTEN void runGroup (Engine& e, const VoiceLanes<V>& lanes, const Run& 
                     Lanes one;
                     one.v[j] = &v;
                     filter.store (one);
-                    if constexpr (Type == filterComb)
+                    if constexpr (Type == FilterType::comb)
                         filter.stopWriting (j);
                     alive.v[j] = nullptr;
                     endAt[j] = i;
@@ -329,7 +329,7 @@ DORRIK_FLATTEN void runGroup (Engine& e, const VoiceLanes<V>& lanes, const Run& 
             envelope (i);
 
         V yL, yR;
-        if constexpr (Type == filterComb)
+        if constexpr (Type == FilterType::comb)
         {
             filter.process (V::load (mixL[i]), V::load (mixR[i]), yL, yR, write);
             if (++write >= r.combLength)

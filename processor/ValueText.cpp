@@ -1,5 +1,6 @@
 #include "processor/ValueText.h"
 #include "processor/Params.h"
+#include "engine/Curves.h"
 
 #include <algorithm>
 #include <iterator>
@@ -50,16 +51,16 @@ namespace
         { "nonlinear", [] (float x) { return utf8 ("\xc3\x97") + fixed (6.0f * x * x + 1.0f, 1); } },
         { "hidamp", [] (float x) { return fixed (0.2f * x * x, 3); } },
         { "hardness", [] (float x) { return fixed ((1.0f - x) * 11.0f + 1.0f, 1) + " masses"; } },
-        { "size", [] (float x) { return "r " + fixed (0.95f * x + 0.35f, 2) + " u"; } },
+        { "size", [] (float x) { return "r " + fixed (Curves::bodyRadius (x), 2) + " u"; } },
         { "motion", [] (float x) { return hz (120.0f * std::pow (25.0f, x)); } },
         { "couple", [] (float x) { return pct (x); } },
-        { "range", [] (float x) { return fixed (0.55f * x + 0.05f, 2) + " u"; } },
+        { "range", [] (float x) { return fixed (Curves::pairRange (x), 2) + " u"; } },
         { "sway", [] (float x) { return x < 0.005f ? juce::String ("still") : pct (x); } },
         { "swayRate", [] (float x) { return hz (0.03f * std::pow (2.0f / 0.03f, x)); } },
         { "warp", [] (float x) { return x < 0.005f ? juce::String ("off") : pct (x); } },
         { "mix", mixText },
         { "cCouple", [] (float x) { return pct (x); } },
-        { "cRange", [] (float x) { return fixed (0.55f * x + 0.05f, 2) + " u"; } },
+        { "cRange", [] (float x) { return fixed (Curves::pairRange (x), 2) + " u"; } },
         { "cSpeed", [] (float x) { return hz (0.02f * std::pow (600.0f, x)); } },
         { "cDepth", [] (float x) { return fixed (1.6f * x, 2) + " u"; } },
         { "cAngle", [] (float x) { return juce::String (juce::roundToInt (x * 180.0f)) + utf8 ("\xc2\xb0"); } },
@@ -73,13 +74,13 @@ namespace
         { "cutoff", [] (float x) { return hz (120.0f * std::pow (150.0f, x)); } },
         { "res", [] (float x) { return pct (x); } },
         { "envAmt", [] (float x) { return "+" + fixed (6.0f * x, 1) + " oct"; } },
-        { "envDecay", [] (float x) { return secs (0.05f * std::pow (60.0f, x)); } },
+        { "envDecay", [] (float x) { return secs (Curves::filterDecayTime (x)); } },
         { "drive", [] (float x) { return pct (x); } },
         { "hold", [] (float x) { return pct (x); } },
         { "drift", [] (float x) { return utf8 ("\xc2\xb1") + fixed (25.0f * x * x, 1) + " ct"; } },
         { "width", [] (float x) { return pct (x); } },
-        { "attack", [] (float x) { return secs (0.002f * std::pow (2.0f / 0.002f, x)); } },
-        { "release", [] (float x) { return secs (0.02f * std::pow (250.0f, x)); } },
+        { "attack", [] (float x) { return secs (Curves::attackTime (x)); } },
+        { "release", [] (float x) { return secs (Curves::releaseTime (x)); } },
         { "chorusRate", [] (float x) { return hz (0.05f * std::pow (100.0f, x)); } },
         { "chorusDepth", [] (float x) { return pct (x); } },
         { "delayTime", [] (float x) { return secs (0.01f * std::pow (200.0f, x)); } },
@@ -87,15 +88,15 @@ namespace
         { "delayTone", [] (float x) { return hz (800.0f * std::pow (20.0f, x)); } },
         { "reverbSize", [] (float x) { return fixed (0.3f * std::pow (40.0f, x), 1) + " s"; } },
         { "reverbDamp", [] (float x) { return pct (x); } },
-        { "ampDecay", [] (float x) { return secs (0.005f * std::pow (2000.0f, x)); } },
+        { "ampDecay", [] (float x) { return secs (Curves::ampDecayTime (x)); } },
         { "ampSustain", [] (float x) { return pct (x); } },
         { "fSustain", [] (float x) { return pct (x); } },
         { "modSustain", [] (float x) { return pct (x); } },
-        { "fAttack", [] (float x) { return x < 0.005f ? juce::String ("0 ms") : secs (0.001f * std::pow (5000.0f, x)); } },
-        { "fRelease", [] (float x) { return secs (0.02f * std::pow (250.0f, x)); } },
-        { "modAttack", [] (float x) { return secs (0.005f * std::pow (2000.0f, x)); } },
-        { "modDecay", [] (float x) { return secs (0.02f * std::pow (500.0f, x)); } },
-        { "modRelease", [] (float x) { return secs (0.02f * std::pow (500.0f, x)); } },
+        { "fAttack", [] (float x) { return x < 0.005f ? juce::String ("0 ms") : secs (Curves::filterAttackTime (x)); } },
+        { "fRelease", [] (float x) { return secs (Curves::releaseTime (x)); } },
+        { "modAttack", [] (float x) { return secs (Curves::modAttackTime (x)); } },
+        { "modDecay", [] (float x) { return secs (Curves::modDecayTime (x)); } },
+        { "modRelease", [] (float x) { return secs (Curves::modDecayTime (x)); } },
     };
 } // namespace
 

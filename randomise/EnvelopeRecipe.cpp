@@ -7,8 +7,6 @@ namespace Dorrik::Randomise
 
 namespace
 {
-    enum Destination { Off, Cutoff, Pitch, Volume, MixAB, Coupling, CStrength, CSpeed, CLevel, Warp, PhysicsRate, numDestinations };
-
     // Amplitude archetypes by character (rows Pad..Drone, columns archetype 0..5).
     constexpr std::array<float, 6> archetypeWeights[6] {
         { 0.05f, 0.2f, 0.35f, 0.25f, 0.05f, 0.1f },
@@ -42,18 +40,18 @@ namespace
 
     int pickDestination (const Context& context, bool forModulationEnvelope, int excluded, juce::Random& random)
     {
-        std::array<float, numDestinations> weights {};
-        weights[Cutoff] = 3.0f;
-        weights[Pitch] = forModulationEnvelope ? 0.4f : 1.2f;
-        weights[Volume] = forModulationEnvelope ? 0.0f : (context.archetype == 4 ? 6.0f : 1.0f);
-        weights[MixAB] = 2.0f;
-        weights[Coupling] = context.contactOn ? 2.5f : 0.0f;
-        weights[CStrength] = context.cContactOn ? 2.5f : 0.0f;
-        weights[CSpeed] = context.cMoving ? 1.0f : 0.0f;
-        weights[CLevel] = context.cAudible ? 1.0f : 0.0f;
-        weights[Warp] = 1.5f;
-        weights[PhysicsRate] = 1.5f;
-        if (excluded > 0 && excluded < numDestinations)
+        std::array<float, countOf<ModDest>()> weights {};
+        weights[indexOf (ModDest::cutoff)] = 3.0f;
+        weights[indexOf (ModDest::pitch)] = forModulationEnvelope ? 0.4f : 1.2f;
+        weights[indexOf (ModDest::volume)] = forModulationEnvelope ? 0.0f : (context.archetype == 4 ? 6.0f : 1.0f);
+        weights[indexOf (ModDest::mix)] = 2.0f;
+        weights[indexOf (ModDest::coupling)] = context.contactOn ? 2.5f : 0.0f;
+        weights[indexOf (ModDest::cStrength)] = context.cContactOn ? 2.5f : 0.0f;
+        weights[indexOf (ModDest::cSpeed)] = context.cMoving ? 1.0f : 0.0f;
+        weights[indexOf (ModDest::cLevel)] = context.cAudible ? 1.0f : 0.0f;
+        weights[indexOf (ModDest::warp)] = 1.5f;
+        weights[indexOf (ModDest::physicsRate)] = 1.5f;
+        if (excluded > indexOf (ModDest::off) && excluded < countOf<ModDest>())
             weights[(size_t) excluded] = 0.0f;
         return pickWeighted (random, weights);
     }
@@ -65,12 +63,12 @@ namespace
         float depth;
         switch (destination)
         {
-            case Cutoff: depth = s * between (random, 0.15f, 0.5f); break;
-            case Pitch: depth = forModulationEnvelope ? s * between (random, 0.1f, 0.3f) : between (random, 0.06f, 0.15f); break;
-            case Volume: depth = between (random, 0.25f, 0.7f); break;
-            case CSpeed: depth = s * between (random, 0.2f, 0.6f); break;
-            case Warp: depth = between (random, 0.2f, 0.7f); break;
-            case PhysicsRate: depth = s * between (random, 0.1f, 0.4f); break;
+            case indexOf (ModDest::cutoff): depth = s * between (random, 0.15f, 0.5f); break;
+            case indexOf (ModDest::pitch): depth = forModulationEnvelope ? s * between (random, 0.1f, 0.3f) : between (random, 0.06f, 0.15f); break;
+            case indexOf (ModDest::volume): depth = between (random, 0.25f, 0.7f); break;
+            case indexOf (ModDest::cSpeed): depth = s * between (random, 0.2f, 0.6f); break;
+            case indexOf (ModDest::warp): depth = between (random, 0.2f, 0.7f); break;
+            case indexOf (ModDest::physicsRate): depth = s * between (random, 0.1f, 0.4f); break;
             default: depth = s * between (random, 0.3f, 0.85f); break;
         }
         return 0.5f + 0.5f * depth;
@@ -135,14 +133,14 @@ void envelopeRecipe (Result& attempt, Character c, juce::Random& random)
             continue;
         }
 
-        const auto dest = forced ? (int) Volume : pickDestination (context, false, excluded, random);
+        const auto dest = forced ? indexOf (ModDest::volume) : pickDestination (context, false, excluded, random);
         p[lfo + "Dest"] = (float) dest;
         p[lfo + "Amt"] = modulationAmount (dest, false, random);
-        p[lfo + "Shape"] = (float) pickWeighted (random, { 3.0f, 2.0f, 1.0f, 0.7f, dest == Volume ? 2.0f : 0.7f, 0.8f, 2.0f });
-        p[lfo + "Sync"] = chance (random, dest == Volume ? 0.85f : 0.3f) ? 1.0f : 0.0f;
+        p[lfo + "Shape"] = (float) pickWeighted (random, { 3.0f, 2.0f, 1.0f, 0.7f, dest == indexOf (ModDest::volume) ? 2.0f : 0.7f, 0.8f, 2.0f });
+        p[lfo + "Sync"] = chance (random, dest == indexOf (ModDest::volume) ? 0.85f : 0.3f) ? 1.0f : 0.0f;
         p[lfo + "Div"] = (float) (random.nextInt (4) + 2);
-        p[lfo + "Rate"] = dest == Pitch ? between (random, 0.65f, 0.8f) : dest == Volume ? between (random, 0.55f, 0.75f) : between (random, 0.15f, 0.55f);
-        p[lfo + "Fade"] = chance (random, dest == Pitch ? 0.7f : 0.35f) ? between (random, 0.3f, 0.6f) : 0.0f;
+        p[lfo + "Rate"] = dest == indexOf (ModDest::pitch) ? between (random, 0.65f, 0.8f) : dest == indexOf (ModDest::volume) ? between (random, 0.55f, 0.75f) : between (random, 0.15f, 0.55f);
+        p[lfo + "Fade"] = chance (random, dest == indexOf (ModDest::pitch) ? 0.7f : 0.35f) ? between (random, 0.3f, 0.6f) : 0.0f;
         excluded = dest;
     }
 

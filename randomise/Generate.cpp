@@ -11,7 +11,6 @@ namespace Dorrik::Randomise
 namespace
 {
     constexpr int maximumAttempts = 16;
-    constexpr int allParts = 255;
 } // namespace
 
 float maximumBrightness (Character character)

@@ -1,4 +1,6 @@
 #include "randomise/Generation.h"
+#include "engine/Body.h"
+#include "engine/Curves.h"
 
 #include <cmath>
 
@@ -12,8 +14,6 @@ namespace
     constexpr float fieldCentreY = 0.05f;
     constexpr float twoPi = juce::MathConstants<float>::twoPi;
     constexpr float pi = juce::MathConstants<float>::pi;
-
-    float radiusOf (float size) { return 0.95f * size + 0.35f; }
 
     // A value that truncates to an index; non-finite reads as 0.
     int truncated (float value) { return std::isfinite (value) ? (int) value : 0; }
@@ -30,35 +30,21 @@ namespace
         return { x - r, y - halfHeight, x + r, y + halfHeight };
     }
 
-    struct Node
-    {
-        float x, y, normalX, normalY;
-    };
-
-    // The rest position and outward normal of node i.
-    Node nodeOf (bool string, float x, float y, float r, int i)
-    {
-        if (string)
-            return { x - r + 2.0f * r * (float) i / 127.0f, y, 0.0f, 1.0f };
-        const auto a = twoPi * (float) i / 128.0f - pi / 2.0f;
-        const auto c = std::cos (a), s = std::sin (a);
-        return { x + r * c, y + r * s, c, s };
-    }
 } // namespace
 
 void placeBodies (ParamMap& params, juce::Random& random)
 {
     const auto ringA = params["a_topology"] < 0.5f;
     const auto ringB = params["b_topology"] < 0.5f;
-    const auto rA = radiusOf (params["a_size"]);
-    const auto rB = radiusOf (params["b_size"]);
+    const auto rA = Curves::bodyRadius (params["a_size"]);
+    const auto rB = Curves::bodyRadius (params["b_size"]);
     const auto mode = truncated (params["contact"]);
     const auto range = params["range"];
 
     float gap;
-    if (mode == 1)
-        gap = between (random, -0.25f * std::min (rA, rB), 0.6f * (0.55f * range + 0.05f));
-    else if (mode == 2)
+    if (mode == indexOf (Contact::bond))
+        gap = between (random, -0.25f * std::min (rA, rB), 0.6f * Curves::pairRange (range));
+    else if (mode == indexOf (Contact::collide))
         gap = between (random, 0.03f, 0.12f);
     else
         gap = between (random, 0.3f, 0.6f);
@@ -100,30 +86,36 @@ void placeBodies (ParamMap& params, juce::Random& random)
     params["a_y"] = -cy * k + fieldCentreY;
     params["b_x"] = (px - cx) * k;
     params["b_y"] = (py - cy) * k + fieldCentreY;
-    params["a_size"] = juce::jlimit (0.0f, 1.0f, (rA * k - 0.35f) / 0.95f);
-    params["b_size"] = juce::jlimit (0.0f, 1.0f, (rB * k - 0.35f) / 0.95f);
+    params["a_size"] = juce::jlimit (0.0f, 1.0f, Curves::bodySizeFor (rA * k));
+    params["b_size"] = juce::jlimit (0.0f, 1.0f, Curves::bodySizeFor (rB * k));
 }
 
 void placeSurfaceC (ParamMap& params, juce::Random& random)
 {
     const juce::String target = chance (random, 0.6f) ? "a_" : "b_";
     const auto string = params[target + "topology"] >= 0.5f;
-    const auto r = radiusOf (params[target + "size"]);
+    const auto r = Curves::bodyRadius (params[target + "size"]);
     const auto x = params[target + "x"];
     const auto y = params[target + "y"];
 
-    const auto node = nodeOf (string, x, y, r, random.nextInt (128));
+    Body body;
+    body.topology = indexOf (string ? Topology::string : Topology::ring);
+    body.radius = r;
+    body.x = x;
+    body.y = y;
+    buildRestGeometry (body);
+    const int i = random.nextInt (Body::numNodes);
 
-    const auto rc = radiusOf (params["c_size"]);
+    const auto rc = Curves::bodyRadius (params["c_size"]);
     const auto d = 0.5f * rc + between (random, -0.1f, 0.3f);
-    params["c_x"] = juce::jlimit (-2.0f, 2.0f, node.x + node.normalX * d);
-    params["c_y"] = juce::jlimit (-2.0f, 2.0f, node.y + node.normalY * d);
+    params["c_x"] = juce::jlimit (-2.0f, 2.0f, body.nodeX[i] + body.normX[i] * d);
+    params["c_y"] = juce::jlimit (-2.0f, 2.0f, body.nodeY[i] + body.normY[i] * d);
 
     const auto motion = truncated (params["cMotion"]);
-    if (motion == 2 || motion == 3)
+    if (motion == indexOf (CMotion::sweep) || motion == indexOf (CMotion::bounce))
     {
         // Sweep and Bounce move along the normal, a direction modulo a half turn.
-        auto angle = std::atan2 (node.normalY, node.normalX) / pi;
+        auto angle = std::atan2 (body.normY[i], body.normX[i]) / pi;
         if (angle < 0.0f)
             angle += 1.0f;
         params["cAngle"] = angle;

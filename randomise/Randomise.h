@@ -76,7 +76,7 @@ Measure audition (DorrikProcessor& lab, const std::map<juce::String, float>& par
 namespace Dorrik::Randomise
 {
 
-// The eight parts of a sound, as bits of a mask; 255 is a whole new sound.
+// The eight parts of a sound, as bits of a mask; allParts is a whole new sound.
 enum Part : int
 {
     BodyA = 1,
@@ -88,6 +88,8 @@ enum Part : int
     Effects = 64,
     EnvelopesAndLfos = 128
 };
+
+constexpr int allParts = 255;
 
 // The character of factory preset `index`; Pad outside 0..19.
 Character factoryCharacter (int index);

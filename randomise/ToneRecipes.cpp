@@ -14,15 +14,15 @@ namespace
     float draw (juce::Random& random, Span s) { return between (random, s.lo, s.hi); }
 
     // Columns: Pad, Pluck, Bell, Bass, Percussion, Drone.
-    constexpr std::array<float, 3> contactWeights[6] {
+    constexpr std::array<float, countOf<Contact>()> contactWeights[6] {
         { 0.15f, 0.7f, 0.15f }, { 0.4f, 0.4f, 0.2f }, { 0.25f, 0.75f, 0.0f },
         { 0.0f, 0.5f, 0.5f }, { 0.0f, 0.2f, 0.8f }, { 0.0f, 0.6f, 0.4f }
     };
-    constexpr std::array<float, 4> cContactWeights[6] {
+    constexpr std::array<float, countOf<CContact>()> cContactWeights[6] {
         { 0.1f, 0.15f, 0.2f, 0.55f }, { 0.45f, 0.1f, 0.15f, 0.3f }, { 0.4f, 0.2f, 0.1f, 0.3f },
         { 0.3f, 0.1f, 0.2f, 0.4f }, { 0.1f, 0.0f, 0.35f, 0.55f }, { 0.0f, 0.2f, 0.2f, 0.6f }
     };
-    constexpr std::array<float, 4> hammerWeights[6] {
+    constexpr std::array<float, countOf<Hammer>()> hammerWeights[6] {
         { 0.6f, 0.0f, 0.2f, 0.2f }, { 0.45f, 0.55f, 0.0f, 0.0f }, { 0.9f, 0.1f, 0.0f, 0.0f },
         { 0.7f, 0.0f, 0.0f, 0.3f }, { 0.35f, 0.0f, 0.3f, 0.35f }, { 0.7f, 0.0f, 0.3f, 0.0f }
     };

@@ -166,12 +166,12 @@ namespace
                 }
 
                 float yL, yR;
-                if (e.filterType == Dorrik::filterVowel)
+                if (e.filterType == Dorrik::indexOf (Dorrik::FilterType::vowel))
                 {
                     yL = vowelChannel (e, v, xL, 0);
                     yR = vowelChannel (e, v, xR, 1);
                 }
-                else if (e.filterType == Dorrik::filterComb)
+                else if (e.filterType == Dorrik::indexOf (Dorrik::FilterType::comb))
                 {
                     v.combDelay += (v.combDelayTarget - v.combDelay) * 0.002f;
                     yL = combChannel (e, v, vi, xL, 0);
@@ -422,8 +422,8 @@ TEST (RenderEquivalence, BlockSizeDoesNotChangeTheSound)
         float motion;   // physics rate
     };
     const Case cases[] = {
-        { Dorrik::filterLP, 0.5f }, { Dorrik::filterBP, 1.0f }, { Dorrik::filterHP, 0.0f },
-        { Dorrik::filterNotch, 0.3f }, { Dorrik::filterVowel, 0.5f }, { Dorrik::filterComb, 1.0f },
+        { Dorrik::indexOf (Dorrik::FilterType::lowPass), 0.5f }, { Dorrik::indexOf (Dorrik::FilterType::bandPass), 1.0f }, { Dorrik::indexOf (Dorrik::FilterType::highPass), 0.0f },
+        { Dorrik::indexOf (Dorrik::FilterType::notch), 0.3f }, { Dorrik::indexOf (Dorrik::FilterType::vowel), 0.5f }, { Dorrik::indexOf (Dorrik::FilterType::comb), 1.0f },
     };
     for (const auto& c : cases)
     {
@@ -490,7 +490,7 @@ TEST (RenderEquivalence, BlockSizeDoesNotChangeTheSound)
 // which reads the first node of the path.
 TEST (RenderEquivalence, WarpOntoExactlyOneReadsTheFirstNode)
 {
-    for (int type : { Dorrik::filterLP, Dorrik::filterComb })
+    for (int type : { Dorrik::indexOf (Dorrik::FilterType::lowPass), Dorrik::indexOf (Dorrik::FilterType::comb) })
     {
         SCOPED_TRACE (typeNames[type]);
         auto fast = richScene (type, false, true);

@@ -70,7 +70,7 @@ namespace
             e->cLevelNow = 0.0f;
             e->warpNow = 0.0f;
             e->widthOffset = 0.0f;
-            e->filterType = Dorrik::filterNotch;
+            e->filterType = Dorrik::indexOf (Dorrik::FilterType::notch);
             e->driveTrim = 1.0f;
             e->driveGain = 1.0f;
             e->driveMakeup = 1.0f;
@@ -189,11 +189,11 @@ TEST_F (RenderFixture, StruckRingSoundsFiniteAndAtThePitch)
         int filterType;
     };
     const Case cases[] = {
-        { 69, 440.0, Dorrik::filterLP },
-        { 57, 220.0, Dorrik::filterLP },
-        { 64, 329.6276, Dorrik::filterBP },
-        { 69, 440.0, Dorrik::filterVowel },
-        { 60, 261.6256, Dorrik::filterComb },
+        { 69, 440.0, Dorrik::indexOf (Dorrik::FilterType::lowPass) },
+        { 57, 220.0, Dorrik::indexOf (Dorrik::FilterType::lowPass) },
+        { 64, 329.6276, Dorrik::indexOf (Dorrik::FilterType::bandPass) },
+        { 69, 440.0, Dorrik::indexOf (Dorrik::FilterType::vowel) },
+        { 60, 261.6256, Dorrik::indexOf (Dorrik::FilterType::comb) },
     };
     for (const auto& c : cases)
     {
@@ -257,7 +257,7 @@ TEST_F (RenderFixture, WidthOffsetMovesTheRightChannelAlongThePath)
         fresh();
         holdPhysics();
         plainPath();
-        e->filterType = Dorrik::filterLP;
+        e->filterType = Dorrik::indexOf (Dorrik::FilterType::lowPass);
         e->cutoffHz = 5000.0f;
         e->gainB = 0.5f;
         e->warpNow = c.warp;
@@ -574,7 +574,7 @@ TEST_F (RenderFixture, StepUpdatesEachVoicesPitchAndFilterEnvelope)
     e->fSustain = 0.5f;
     e->envDecay = 0.1f;
     e->fRelease = 0.05f;
-    e->filterType = Dorrik::filterLP;
+    e->filterType = Dorrik::indexOf (Dorrik::FilterType::lowPass);
 
     Voice& v = startVoice (0, 60, 1.0f);
     v.inc = 0.01f;

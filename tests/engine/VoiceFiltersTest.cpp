@@ -105,7 +105,7 @@ TEST_F (CoeffFixture, ResonanceSetsDampingFeedbackAndFormantWidth)
         EXPECT_NEAR (engine->combNorm, std::sqrt (1.0 - (double) c.feedback * c.feedback), 1e-6);
 
         engine->res = c.res;
-        const Voice v = coeffs (Dorrik::filterVowel, 1000.0f);
+        const Voice v = coeffs (Dorrik::indexOf (Dorrik::FilterType::vowel), 1000.0f);
         for (int j = 0; j < 3; ++j)
             EXPECT_NEAR (v.fmtK[j], c.formantDamping, 1e-6);
     }
@@ -114,7 +114,7 @@ TEST_F (CoeffFixture, ResonanceSetsDampingFeedbackAndFormantWidth)
 TEST_F (CoeffFixture, StateVariableCoefficientsFollowTheTopologyPreservingForm)
 {
     engine->svfK = 0.7f;
-    const Voice v = coeffs (Dorrik::filterLP, 1000.0f);
+    const Voice v = coeffs (Dorrik::indexOf (Dorrik::FilterType::lowPass), 1000.0f);
     const double g = std::tan (pi * 1000.0 / 48000.0);
     EXPECT_NEAR (v.svfA1, 1.0 / (1.0 + g * (0.7 + g)), 1e-6);
     EXPECT_NEAR (v.svfA2, g / (1.0 + g * (0.7 + g)), 1e-6);
@@ -142,7 +142,7 @@ TEST_F (CoeffFixture, StateVariableCutoffTracksHalfTheKeyboardAndIsBounded)
     {
         SCOPED_TRACE (c.expectHz);
         engine->sampleRate = c.sampleRate;
-        const Voice v = coeffs (Dorrik::filterBP, c.cutoffHz, c.note);
+        const Voice v = coeffs (Dorrik::indexOf (Dorrik::FilterType::bandPass), c.cutoffHz, c.note);
         EXPECT_NEAR (svfHz (v, c.sampleRate), c.expectHz, c.expectHz * 1e-4);
     }
 
@@ -150,7 +150,7 @@ TEST_F (CoeffFixture, StateVariableCutoffTracksHalfTheKeyboardAndIsBounded)
     engine->sampleRate = 48000.0;
     engine->envOctaves = -4.0f;
     voice.fEnv = 1.0f;
-    const Voice low = coeffs (Dorrik::filterHP, 120.0f, 0);
+    const Voice low = coeffs (Dorrik::indexOf (Dorrik::FilterType::highPass), 120.0f, 0);
     EXPECT_NEAR (svfHz (low, 48000.0), 20.0, 20.0 * 1e-4);
 }
 
@@ -174,7 +174,7 @@ TEST_F (CoeffFixture, EnvelopeOffsetScalesWithVelocityAndAddsModulation)
         engine->cutoffMod = c.cutoffMod;
         voice.velocity = c.velocity;
         voice.fEnv = c.fEnv;
-        const Voice v = coeffs (Dorrik::filterLP, 1000.0f);
+        const Voice v = coeffs (Dorrik::indexOf (Dorrik::FilterType::lowPass), 1000.0f);
         EXPECT_NEAR (svfHz (v, 48000.0), c.expectHz, c.expectHz * 1e-4);
     }
 }
@@ -199,7 +199,7 @@ TEST_F (CoeffFixture, VowelWalksTheFormantRowsAcrossTheKnob)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.cutoffHz);
-        const Voice v = coeffs (Dorrik::filterVowel, c.cutoffHz);
+        const Voice v = coeffs (Dorrik::indexOf (Dorrik::FilterType::vowel), c.cutoffHz);
         EXPECT_NEAR (formantHz (v, 0, 48000.0), c.f1, c.f1 * 2e-4);
         EXPECT_NEAR (formantHz (v, 1, 48000.0), c.f2, c.f2 * 2e-4);
         EXPECT_NEAR (formantHz (v, 2, 48000.0), c.f3, c.f3 * 2e-4);
@@ -221,7 +221,7 @@ TEST_F (CoeffFixture, VowelFormantsIgnoreTheNoteButTheGainsFollowIt)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.note);
-        const Voice v = coeffs (Dorrik::filterVowel, 120.0f, c.note);
+        const Voice v = coeffs (Dorrik::indexOf (Dorrik::FilterType::vowel), 120.0f, c.note);
         EXPECT_NEAR (v.fmtGain[0], c.h, 1e-5);
         EXPECT_NEAR (v.fmtGain[1], 0.6 * c.h, 1e-5);
         EXPECT_NEAR (v.fmtGain[2], 0.35 * c.h, 1e-5);
@@ -233,7 +233,7 @@ TEST_F (CoeffFixture, VowelFormantIsHeldBelowTheNyquistMargin)
 {
     // At 5 kHz the top formant of i (3010 Hz) lies above 0.45 × sr = 2250 Hz.
     engine->sampleRate = 5000.0;
-    const Voice v = coeffs (Dorrik::filterVowel, (float) (120.0 * std::pow (2.0, 7.2288 / 2.0)));
+    const Voice v = coeffs (Dorrik::indexOf (Dorrik::FilterType::vowel), (float) (120.0 * std::pow (2.0, 7.2288 / 2.0)));
     EXPECT_NEAR (formantHz (v, 2, 5000.0), 2250.0, 2250.0 * 1e-4);
     EXPECT_NEAR (formantHz (v, 0, 5000.0), 270.0, 270.0 * 2e-4);
 }
@@ -260,7 +260,7 @@ TEST_F (CoeffFixture, CombTunesAcrossTheKnobWithFullKeyTracking)
     {
         SCOPED_TRACE (c.expectHz);
         engine->sampleRate = c.sampleRate;
-        const Voice v = coeffs (Dorrik::filterComb, c.cutoffHz, c.note);
+        const Voice v = coeffs (Dorrik::indexOf (Dorrik::FilterType::comb), c.cutoffHz, c.note);
         EXPECT_NEAR (combHz (v, c.sampleRate), c.expectHz, c.expectHz * 2e-4);
     }
 }
@@ -285,7 +285,7 @@ TEST_F (CoeffFixture, CombDelayIsClampedToTheLine)
         SCOPED_TRACE (c.expectDelay);
         engine->sampleRate = c.sampleRate;
         engine->combLength = c.combLength;
-        const Voice v = coeffs (Dorrik::filterComb, c.cutoffHz, c.note);
+        const Voice v = coeffs (Dorrik::indexOf (Dorrik::FilterType::comb), c.cutoffHz, c.note);
         EXPECT_NEAR (v.combDelayTarget, c.expectDelay, c.expectDelay * 1e-5);
     }
 }
@@ -293,16 +293,16 @@ TEST_F (CoeffFixture, CombDelayIsClampedToTheLine)
 TEST_F (CoeffFixture, OnlyTheCurrentTypesCoefficientsChange)
 {
     const Voice fresh = voice;
-    const Voice svf = coeffs (Dorrik::filterNotch, 2000.0f);
+    const Voice svf = coeffs (Dorrik::indexOf (Dorrik::FilterType::notch), 2000.0f);
     EXPECT_EQ (svf.fmtA1[0], fresh.fmtA1[0]);
     EXPECT_EQ (svf.combDelayTarget, fresh.combDelayTarget);
 
-    const Voice comb = coeffs (Dorrik::filterComb, 2000.0f);
+    const Voice comb = coeffs (Dorrik::indexOf (Dorrik::FilterType::comb), 2000.0f);
     EXPECT_EQ (comb.svfA1, fresh.svfA1);
     EXPECT_EQ (comb.fmtA1[0], fresh.fmtA1[0]);
     EXPECT_EQ (comb.combDelay, fresh.combDelay);  // the voice loop glides it
 
-    const Voice vowel = coeffs (Dorrik::filterVowel, 2000.0f);
+    const Voice vowel = coeffs (Dorrik::indexOf (Dorrik::FilterType::vowel), 2000.0f);
     EXPECT_EQ (vowel.svfA1, fresh.svfA1);
     EXPECT_EQ (vowel.combDelayTarget, fresh.combDelayTarget);
 }
@@ -311,7 +311,7 @@ TEST_F (CoeffFixture, OnlyTheCurrentTypesCoefficientsChange)
 TEST_F (CoeffFixture, StateVariableTapsShapeTheSpectrum)
 {
     engine->svfK = 2.0f - 1.9f * 0.2f;
-    Voice v = coeffs (Dorrik::filterLP, 1000.0f);
+    Voice v = coeffs (Dorrik::indexOf (Dorrik::FilterType::lowPass), 1000.0f);
 
     struct Case
     {
@@ -319,16 +319,16 @@ TEST_F (CoeffFixture, StateVariableTapsShapeTheSpectrum)
         double hz, minGain, maxGain;
     };
     const Case cases[] = {
-        { Dorrik::filterLP, 50.0, 0.98, 1.02 },
-        { Dorrik::filterLP, 12000.0, 0.0, 0.02 },
-        { Dorrik::filterHP, 50.0, 0.0, 0.01 },
-        { Dorrik::filterHP, 12000.0, 0.98, 1.02 },
-        { Dorrik::filterBP, 1000.0, 0.99, 1.01 },   // unity at the centre
-        { Dorrik::filterBP, 50.0, 0.0, 0.1 },
-        { Dorrik::filterBP, 12000.0, 0.0, 0.15 },
-        { Dorrik::filterNotch, 1000.0, 0.0, 0.01 },
-        { Dorrik::filterNotch, 50.0, 0.98, 1.02 },
-        { Dorrik::filterNotch, 12000.0, 0.98, 1.02 },
+        { Dorrik::indexOf (Dorrik::FilterType::lowPass), 50.0, 0.98, 1.02 },
+        { Dorrik::indexOf (Dorrik::FilterType::lowPass), 12000.0, 0.0, 0.02 },
+        { Dorrik::indexOf (Dorrik::FilterType::highPass), 50.0, 0.0, 0.01 },
+        { Dorrik::indexOf (Dorrik::FilterType::highPass), 12000.0, 0.98, 1.02 },
+        { Dorrik::indexOf (Dorrik::FilterType::bandPass), 1000.0, 0.99, 1.01 },   // unity at the centre
+        { Dorrik::indexOf (Dorrik::FilterType::bandPass), 50.0, 0.0, 0.1 },
+        { Dorrik::indexOf (Dorrik::FilterType::bandPass), 12000.0, 0.0, 0.15 },
+        { Dorrik::indexOf (Dorrik::FilterType::notch), 1000.0, 0.0, 0.01 },
+        { Dorrik::indexOf (Dorrik::FilterType::notch), 50.0, 0.98, 1.02 },
+        { Dorrik::indexOf (Dorrik::FilterType::notch), 12000.0, 0.98, 1.02 },
     };
     for (const auto& c : cases)
     {
@@ -336,10 +336,10 @@ TEST_F (CoeffFixture, StateVariableTapsShapeTheSpectrum)
         double gain = 0.0;
         switch (c.type)
         {
-            case Dorrik::filterLP: { Dorrik::SvfFilter<float, Dorrik::filterLP> f; f.load (lanesOf (v), engine->svfK); gain = sineGain (f, c.hz, 48000.0); break; }
-            case Dorrik::filterBP: { Dorrik::SvfFilter<float, Dorrik::filterBP> f; f.load (lanesOf (v), engine->svfK); gain = sineGain (f, c.hz, 48000.0); break; }
-            case Dorrik::filterHP: { Dorrik::SvfFilter<float, Dorrik::filterHP> f; f.load (lanesOf (v), engine->svfK); gain = sineGain (f, c.hz, 48000.0); break; }
-            default: { Dorrik::SvfFilter<float, Dorrik::filterNotch> f; f.load (lanesOf (v), engine->svfK); gain = sineGain (f, c.hz, 48000.0); break; }
+            case Dorrik::indexOf (Dorrik::FilterType::lowPass): { Dorrik::SvfFilter<float, Dorrik::FilterType::lowPass> f; f.load (lanesOf (v), engine->svfK); gain = sineGain (f, c.hz, 48000.0); break; }
+            case Dorrik::indexOf (Dorrik::FilterType::bandPass): { Dorrik::SvfFilter<float, Dorrik::FilterType::bandPass> f; f.load (lanesOf (v), engine->svfK); gain = sineGain (f, c.hz, 48000.0); break; }
+            case Dorrik::indexOf (Dorrik::FilterType::highPass): { Dorrik::SvfFilter<float, Dorrik::FilterType::highPass> f; f.load (lanesOf (v), engine->svfK); gain = sineGain (f, c.hz, 48000.0); break; }
+            default: { Dorrik::SvfFilter<float, Dorrik::FilterType::notch> f; f.load (lanesOf (v), engine->svfK); gain = sineGain (f, c.hz, 48000.0); break; }
         }
         EXPECT_GE (gain, c.minGain);
         EXPECT_LE (gain, c.maxGain);
@@ -352,7 +352,7 @@ TEST (SvfFilter, StoreHandsBackTheRunningState)
     v.svfA1 = 0.8f;
     v.svfA2 = 0.1f;
     v.svfA3 = 0.0125f;
-    Dorrik::SvfFilter<float, Dorrik::filterLP> f;
+    Dorrik::SvfFilter<float, Dorrik::FilterType::lowPass> f;
     f.load (lanesOf (v), 1.0f);
     float yL = 0, yR = 0;
     f.process (1.0f, -0.5f, yL, yR);
@@ -369,7 +369,7 @@ TEST (SvfFilter, StoreHandsBackTheRunningState)
 TEST_F (CoeffFixture, VowelPassesItsFormantsAndDamsTheGapsAbove)
 {
     engine->res = 0.2f;
-    Voice v = coeffs (Dorrik::filterVowel, 120.0f);   // a: 730, 1090, 2440 Hz
+    Voice v = coeffs (Dorrik::indexOf (Dorrik::FilterType::vowel), 120.0f);   // a: 730, 1090, 2440 Hz
     Dorrik::VowelFilter<float> at, above;
     at.load (lanesOf (v), 1.7f);
     above.load (lanesOf (v), 1.7f);
