@@ -2,16 +2,19 @@
 # server, sourced inside that server. They expect $work (a scratch folder),
 # $convert (ImageMagick's convert) and $pid (the program's process id).
 
-# Waits for the program's window; sets window, x, y, w, h (the window) and
-# left, top (the editor's corner inside it, below the title bar). Returns 2
-# when the program ends first, 1 when no window shows within 30 s.
+# Waits for the program's window to show and stay put for a moment (it may
+# still move and resize while it opens); sets window, x, y, w, h (the window)
+# and left, top (the editor's corner inside it, below the title bar). Returns
+# 2 when the program ends first, 1 when no window settles within 30 s.
 find_editor() {
-    local line="" geometry border attempt
-    for attempt in $(seq 1 60); do
+    local line="" previous="" geometry border attempt
+    for attempt in $(seq 1 120); do
         kill -0 "$pid" 2> /dev/null || return 2
         line=$(xwininfo -root -tree | grep '"Dorrik": ("Dorrik"' | head -n 1 || true)
-        [ -n "$line" ] && break
-        sleep 0.5
+        [ -n "$line" ] && [ "$line" = "$previous" ] && break
+        previous=$line
+        line=""
+        sleep 0.25
     done
     [ -n "$line" ] || return 1
     window=$(echo "$line" | awk '{print $1}')

@@ -103,13 +103,13 @@ stop_recording() {
     echo "$1: $count frames recorded, every sample finite and within [-1, 1], peak $peak"
 }
 frames() { echo $(( $(stat -c %s "$raw") / 8 )); }
-# The RMS of the last $1 seconds of the output.
+# The RMS of the last $1 milliseconds of the output.
 level() { local f; f=$(frames); "$recorder" measure "$raw" 2 $(( f - rate * $1 / 1000 )) "$f" | cut -d' ' -f1; }
 above() { awk "BEGIN { exit !($1 > $2) }"; }
 # Waits up to $2 s for the output to carry sound (RMS over 0.25 s above -46 dBFS).
 wait_sound() {
-    local attempt r
-    for attempt in $(seq 1 $(( $2 * 20 ))); do
+    local r deadline=$(( SECONDS + $2 ))
+    while [ $SECONDS -lt $deadline ]; do
         r=$(level 250)
         above "$r" 0.005 && return 0
         sleep 0.05
@@ -118,8 +118,8 @@ wait_sound() {
 }
 # Waits up to $2 s for silence (RMS over 0.25 s below -80 dBFS); prints how long it took.
 wait_silence() {
-    local attempt r from; from=$(now)
-    for attempt in $(seq 1 $(( $2 * 20 ))); do
+    local r from deadline=$(( SECONDS + $2 )); from=$(now)
+    while [ $SECONDS -lt $deadline ]; do
         r=$(level 250)
         if ! above "$r" 0.0001; then
             echo "$1: silent after $(awk "BEGIN { printf \"%.2f\", $(now) - $from }") s"
@@ -145,6 +145,7 @@ start_program() {
     esac
     start_recording "$1"
     for attempt in $(seq 1 100); do
+        find_editor  # where the window is now: it may still move while it opens
         shot; crop 0 52 520 510 "$work/stage.png"
         a=$(colour_count "$work/stage.png" ee8d4f)
         b=$(colour_count "$work/stage.png" 62b6e8)
@@ -152,6 +153,12 @@ start_program() {
         sleep 0.2
     done
     [ "$a" -gt 100 ] && [ "$b" -gt 100 ] || fail "the stage does not draw bodies A and B ($a and $b pixels)"
+    # Settled once the X server's keyboard focus is on the window too.
+    for attempt in $(seq 1 50); do
+        [ "$(printf '0x%x' "$(xdotool getwindowfocus 2> /dev/null || echo 0)")" = "$window" ] && break
+        sleep 0.2
+    done
+    [ "$(printf '0x%x' "$(xdotool getwindowfocus 2> /dev/null || echo 0)")" = "$window" ] || fail "the window never took the keyboard focus"
     echo "$1: window ${w}x${h}+$x+$y, stage with $a pixels of A and $b of B"
 }
 
