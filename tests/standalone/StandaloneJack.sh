@@ -132,6 +132,9 @@ wait_silence() {
 # The sound's level once it has settled, over half a second.
 held_level() { sleep 0.5; echo "$1: RMS $(level 500) while held"; }
 
+# The stage without its readout line and its scopes: where the bodies move.
+bodies() { crop 0 92 520 428 "$1"; }
+
 # Starts the program and waits until it plays through JACK and draws: the
 # stage shows bodies A and B in their colours only while the audio runs.
 start_program() {
@@ -146,7 +149,7 @@ start_program() {
     start_recording "$1"
     for attempt in $(seq 1 100); do
         find_editor  # where the window is now: it may still move while it opens
-        shot; crop 0 52 520 510 "$work/stage.png"
+        shot; bodies "$work/stage.png"
         a=$(colour_count "$work/stage.png" ee8d4f)
         b=$(colour_count "$work/stage.png" 62b6e8)
         [ "$a" -gt 100 ] && [ "$b" -gt 100 ] && break
@@ -205,11 +208,11 @@ xdotool mousemove $((left + $(white_x 52))) $((top + key_y)) mousedown 1
 wait_sound "on-screen key" 10
 held_level "on-screen key"
 shot; cp "$work/screen.png" "$images/standalone-jack-playing.png"
-crop 0 52 520 510 "$work/stage-1.png"; crop 948 22 96 8 "$work/meter-loud.png"
+bodies "$work/stage-1.png"; crop 948 22 96 8 "$work/meter-loud.png"
 a=$(colour_count "$work/stage-1.png" ee8d4f); b=$(colour_count "$work/stage-1.png" 62b6e8)
 sleep 1
 shot; cp "$work/screen.png" "$images/standalone-jack-playing-later.png"
-crop 0 52 520 510 "$work/stage-2.png"
+bodies "$work/stage-2.png"
 xdotool mouseup 1
 [ "$a" -gt 100 ] && [ "$b" -gt 100 ] || fail "while playing the stage does not draw bodies A and B ($a and $b pixels)"
 same "$work/stage-1.png" "$work/stage-2.png" && fail "the stage did not move in a second of sound"
