@@ -290,6 +290,10 @@ Panel::Panel (DorrikProcessor& p)
     keyboard.setColour (juce::MidiKeyboardComponent::upDownButtonBackgroundColourId, Colours::panel);
     addAndMakeVisible (keyboard);
 
+    // A click on anything but the keyboard leaves the computer keys where they are.
+    setMouseClickGrabsKeyboardFocus (false);
+    keyFocus.leaveFocusToKeyboard();
+
     refreshPresetBox();
     selectBody (0);
     showTab (0);
@@ -362,7 +366,7 @@ void Panel::materialChanged()
     // Only the user's own moves reach the processor; the program's own settings
     // of the slider send no notification.
     const bool dragging = materialSlider.isMouseButtonDown (false);
-    if (dragging || materialSlider.hasKeyboardFocus (false))
+    if (dragging || keySteppedSlider == &materialSlider || materialSlider.hasKeyboardFocus (false))
         processor.setMaterial (selectedBody, (float) materialSlider.getValue());
 }
 

@@ -9,6 +9,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "editor/EnvGraph.h"
+#include "editor/KeyFocus.h"
 #include "editor/Knob.h"
 #include "editor/LfoStrip.h"
 #include "editor/LookAndFeel.h"
@@ -46,6 +47,7 @@ public:
     void paint (juce::Graphics&) override;
     bool keyPressed (const juce::KeyPress&) override;
     void resized() override;
+    void parentHierarchyChanged() override;
 
     // Public so that tests and benchmarks can drive one tick directly.
     void timerCallback() override;
@@ -160,6 +162,7 @@ public:
     std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>> buttonAttachments;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> delayDivAttachment, cDivAttachment;
     juce::MidiKeyboardComponent keyboard { processor.keyboardState, juce::MidiKeyboardComponent::horizontalKeyboard };
+    KeyFocus keyFocus { *this, keyboard };
     float shownPeak = 0.0f, shownGain = 1.0f;
     int shownProgram = -1;
 
@@ -167,6 +170,9 @@ private:
     void addButtonAttachment (const juce::String& id, juce::Button& button);
     void materialChanged();
     float raw (const char* id) const;
+    // The slider under the mouse pointer, which the arrow keys step.
+    juce::Slider* sliderUnderMouse();
+    juce::Slider* keySteppedSlider = nullptr;
 
     // Random menu, undo history and patch files
 public:

@@ -218,11 +218,8 @@ void Panel::timerCallback()
     shownGain = processor.limiterGain.load();
     repaint (940, 10, 120, 40);
 
-    // Taking the focus while a menu or dialog is open would pull the keys
-    // away from it.
-    if (juce::Component::getCurrentlyFocusedComponent() == nullptr && isShowing() && ! presetBox.isPopupActive()
-        && juce::Component::getNumCurrentlyModalComponents() == 0)
-        keyboard.grabKeyboardFocus();
+    if (! presetBox.isPopupActive())
+        keyFocus.restore();
 }
 
 juce::String Panel::materialCaption (int body, float m) const
@@ -310,6 +307,22 @@ EnvGraph::Shape Panel::modShape() const
 }
 
 //==============================================================================
+void Panel::parentHierarchyChanged()
+{
+    keyFocus.watchWindow();
+}
+
+juce::Slider* Panel::sliderUnderMouse()
+{
+    auto* under = getComponentAt (getMouseXYRelative());
+    if (under == nullptr)
+        return nullptr;
+    auto* slider = dynamic_cast<juce::Slider*> (under);
+    if (slider == nullptr)
+        slider = under->findParentComponentOfClass<juce::Slider>();
+    return slider != nullptr && slider->isEnabled() ? slider : nullptr;
+}
+
 bool Panel::keyPressed (const juce::KeyPress& key)
 {
     const auto character = key.getTextCharacter();
@@ -327,6 +340,20 @@ bool Panel::keyPressed (const juce::KeyPress& key)
     const auto modifiers = key.getModifiers();
     if (! (modifiers.isShiftDown() || modifiers.isCtrlDown() || modifiers.isAltDown() || modifiers.isCommandDown()))
     {
+        // The keys stay with the keyboard, so the arrows step the dial or
+        // slider under the mouse pointer instead of a focused one.
+        const int code = key.getKeyCode();
+        if (code == juce::KeyPress::upKey || code == juce::KeyPress::downKey || code == juce::KeyPress::leftKey
+            || code == juce::KeyPress::rightKey)
+        {
+            if (auto* slider = sliderUnderMouse())
+            {
+                const juce::ScopedValueSetter<juce::Slider*> stepping (keySteppedSlider, slider);
+                return slider->keyPressed (key);
+            }
+            return false;
+        }
+
         if (key.getKeyCode() == juce::KeyPress::spaceKey)
         {
             ++processor.strikeRequests;

@@ -10,6 +10,7 @@ DorrikEditor::DorrikEditor (DorrikProcessor& processor)
     : juce::AudioProcessorEditor (processor), panel (processor)
 {
     addAndMakeVisible (panel);
+    tooltips.setLookAndFeel (&panel.lookAndFeel);
 
     constrainer.setFixedAspectRatio (1.325);
     constrainer.setSizeLimits (742, 560, 1590, 1200);
@@ -23,7 +24,10 @@ DorrikEditor::DorrikEditor (DorrikProcessor& processor)
     setSize (juce::roundToInt ((float) designWidth * scale), juce::roundToInt ((float) designHeight * scale));
 }
 
-DorrikEditor::~DorrikEditor() = default;
+DorrikEditor::~DorrikEditor()
+{
+    tooltips.setLookAndFeel (nullptr);
+}
 
 float DorrikEditor::startScale (int userAreaHeight)
 {

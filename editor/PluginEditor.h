@@ -18,6 +18,8 @@ public:
 
     Dorrik::UI::Panel panel;
     juce::ComponentBoundsConstrainer constrainer;
+    // Shows the controls' tooltips, inside the editor in both forms.
+    juce::TooltipWindow tooltips { this };
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DorrikEditor)

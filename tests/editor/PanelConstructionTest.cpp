@@ -410,69 +410,6 @@ TEST_F (PanelConstruction, MaterialSliderStepsFromTheKeyboard)
     p.removeFromDesktop();
 }
 
-// Real key presses want the X server's keyboard focus for the whole test, so
-// it runs from a ctest entry of its own on an X server of its own.
-TEST_F (PanelConstruction, DISABLED_ComputerKeysPlayNotes48To64)
-{
-    if (! PanelTest::hasDisplay())
-        GTEST_SKIP() << "no display";
-    PanelTest::DesktopLock desktop;
-    // Real key events through the X server: the framework reads the keys'
-    // up and down state from it.
-    if (! juce::File ("/usr/bin/xdotool").existsAsFile())
-        GTEST_SKIP() << "xdotool is not installed";
-
-    auto& p = *panel;
-    p.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
-    p.setVisible (true);
-    if (! p.isShowing())
-        GTEST_SKIP() << "no display";
-    // Without a window manager nobody hands the window the server's input
-    // focus: ask the server directly, then let the framework see it.
-    const auto window = juce::String ((juce::pointer_sized_uint) p.getPeer()->getNativeHandle());
-    auto xdotool = [] (juce::StringArray args)
-    {
-        args.insert (0, "/usr/bin/xdotool");
-        juce::ChildProcess process;
-        return process.start (args) ? process.readAllProcessOutput().trim() : juce::String();
-    };
-    // The server's focus too, not only the framework's: keys typed into a
-    // window without it arrive as synthetic events, which are not played.
-    auto focused = [&] { return xdotool ({ "getwindowfocus" }) == window && p.keyboard.hasKeyboardFocus (false); };
-    for (int attempt = 0; attempt < 40 && ! focused(); ++attempt)
-    {
-        xdotool ({ "windowfocus", "--sync", window });
-        p.toFront (true);
-        p.keyboard.grabKeyboardFocus();
-        PanelTest::pumpMessages (50);
-    }
-    ASSERT_EQ (xdotool ({ "getwindowfocus" }), window);
-    ASSERT_TRUE (p.keyboard.hasKeyboardFocus (false));
-
-    struct Case { const char* key; int note; };
-    const Case cases[] { { "a", 48 }, { "w", 49 }, { "k", 60 }, { "semicolon", 64 } };
-    auto noteOn = [&] (int note) { return processor().keyboardState.isNoteOn (1, note); };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.key);
-        // A loaded server may drop the very first event after a focus change:
-        // a key that plays nothing is let go and pressed once more.
-        bool played = false;
-        for (int attempt = 0; attempt < 2 && ! played; ++attempt)
-        {
-            if (attempt > 0)
-                xdotool ({ "keyup", "--window", window, c.key });
-            xdotool ({ "keydown", "--window", window, c.key });
-            played = PanelTest::pumpUntil ([&] { return noteOn (c.note); });
-        }
-        EXPECT_TRUE (played);
-
-        xdotool ({ "keyup", "--window", window, c.key });
-        EXPECT_TRUE (PanelTest::pumpUntil ([&] { return ! noteOn (c.note); }));
-    }
-    p.removeFromDesktop();
-}
-
 TEST_F (PanelConstruction, KeyboardSettings)
 {
     auto& p = *panel;
@@ -486,4 +423,22 @@ TEST_F (PanelConstruction, KeyboardSettings)
     EXPECT_EQ (p.keyboard.findColour (juce::MidiKeyboardComponent::whiteNoteColourId), juce::Colour (0xffd9dfe5));
     EXPECT_EQ (p.keyboard.findColour (juce::MidiKeyboardComponent::mouseOverKeyOverlayColourId), juce::Colour (0x4cee8d4f));
     EXPECT_EQ (p.keyboard.findColour (juce::MidiKeyboardComponent::shadowColourId), juce::Colour (0x00000000));
+}
+
+// A click on a control that takes no typed text leaves the computer keys with
+// the on-screen keyboard: none of them takes the focus.
+TEST_F (PanelConstruction, OnlyTheKeyboardTakesTheFocus)
+{
+    std::function<void (juce::Component&)> check = [&] (juce::Component& parent)
+    {
+        for (auto* child : parent.getChildren())
+        {
+            const bool keys = child == &panel->keyboard;
+            EXPECT_EQ (child->getWantsKeyboardFocus(), keys) << child->getName() << " " << typeid (*child).name();
+            EXPECT_EQ (child->getMouseClickGrabsKeyboardFocus(), keys) << child->getName() << " " << typeid (*child).name();
+            check (*child);
+        }
+    };
+    check (*panel);
+    EXPECT_FALSE (panel->getMouseClickGrabsKeyboardFocus());
 }

@@ -1,0 +1,322 @@
+// The computer keys through a real X server, as a player meets them: key and
+// mouse events go through XTEST to the window that has the server's focus.
+// The tests want that focus for their whole run, so they run from a ctest
+// entry of their own on an X server of their own (hence DISABLED_ here).
+
+#include "editor/PluginEditor.h"
+#include "editor/PanelTestFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using PanelTest::pumpMessages;
+using PanelTest::pumpUntil;
+
+juce::String xdotool (juce::StringArray args)
+{
+    args.insert (0, "/usr/bin/xdotool");
+    juce::ChildProcess process;
+    if (! process.start (args))
+        return {};
+    auto out = process.readAllProcessOutput().trim();
+    process.waitForProcessToFinish (10000);
+    return out;
+}
+
+// The first showing component of type C under root (with the given button text).
+template <typename C>
+C* findShowing (juce::Component& root, const juce::String& text = {})
+{
+    if (auto* c = dynamic_cast<C*> (&root); c != nullptr && root.isShowing())
+    {
+        if constexpr (std::is_base_of_v<juce::Button, C>)
+        {
+            if (c->getButtonText() == text)
+                return c;
+        }
+        else
+        {
+            return c;
+        }
+    }
+    for (auto* child : root.getChildren())
+        if (auto* found = findShowing<C> (*child, text))
+            return found;
+    return nullptr;
+}
+
+// Records the text of every tooltip drawn.
+struct TooltipLook : Dorrik::UI::LookAndFeel
+{
+    void drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height) override
+    {
+        lastTip = text;
+        Dorrik::UI::LookAndFeel::drawTooltip (g, text, width, height);
+    }
+
+    juce::String lastTip;
+};
+
+struct ComputerKeys : ::testing::Test
+{
+    ProcessorFixture proc;
+    std::unique_ptr<juce::DocumentWindow> window;
+    DorrikEditor* editor = nullptr;
+    Dorrik::UI::Panel* panel = nullptr;
+    std::unique_ptr<PanelTest::DesktopLock> desktop;
+
+    void SetUp() override
+    {
+        if (! PanelTest::hasDisplay())
+            GTEST_SKIP() << "no display";
+        if (! juce::File ("/usr/bin/xdotool").existsAsFile())
+            GTEST_SKIP() << "xdotool is not installed";
+        desktop = std::make_unique<PanelTest::DesktopLock>();
+        releaseEverything();
+
+        // A window that wants the focus for itself, as the standalone
+        // program's and a host's do.
+        window = std::make_unique<juce::DocumentWindow> ("Dorrik", juce::Colours::black, juce::DocumentWindow::closeButton, true);
+        window->setUsingNativeTitleBar (false);
+        editor = new DorrikEditor (*proc);
+        panel = &editor->panel;
+        window->setContentOwned (editor, true);
+        window->setTopLeftPosition (0, 0);
+        window->setVisible (true);
+        ASSERT_TRUE (pumpUntil ([&] { return window->isShowing() && window->getPeer() != nullptr; }, 10000));
+        windowId = juce::String ((juce::pointer_sized_uint) window->getPeer()->getNativeHandle());
+        focusWindow();
+        pumpMessages (300);
+    }
+
+    void TearDown() override
+    {
+        if (window != nullptr)
+        {
+            releaseEverything();
+            juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+            pumpMessages (100);
+            window = nullptr;
+        }
+        pumpMessages (50);
+    }
+
+    // No window manager runs on the test's X server: hand the window the
+    // server's input focus as one would, and wait until the server has done it.
+    void focusWindow()
+    {
+        xdotool ({ "windowfocus", "--sync", windowId });
+        ASSERT_TRUE (pumpUntil ([&] { return xdotool ({ "getwindowfocus" }) == windowId; }, 10000));
+    }
+
+    static void releaseEverything()
+    {
+        xdotool ({ "keyup", "a", "x", "z", "w", "k", "semicolon", "Escape", "Return", "Down" });
+        xdotool ({ "mouseup", "1" });
+    }
+
+    void click (juce::Component& c)
+    {
+        const auto centre = c.getScreenBounds().getCentre();
+        xdotool ({ "mousemove", "--sync", juce::String (centre.x), juce::String (centre.y) });
+        xdotool ({ "click", "1" });
+        // Settled: the framework has seen the button go up.
+        ASSERT_TRUE (pumpUntil ([] { return ! juce::Desktop::getInstance().getMainMouseSource().isDragging(); }, 10000));
+        pumpMessages (150);
+    }
+
+    bool noteOn (int note) { return proc->keyboardState.isNoteOn (1, note); }
+    float transpose() { return PanelTest::plainOf (*proc, "transpose"); }
+
+    // A real key press plays note on the keyboard and its release lets go.
+    void playsNote (const char* key, int note)
+    {
+        SCOPED_TRACE (key);
+        xdotool ({ "keydown", key });
+        EXPECT_TRUE (pumpUntil ([&] { return noteOn (note); }, 10000));
+        xdotool ({ "keyup", key });
+        EXPECT_TRUE (pumpUntil ([&] { return ! noteOn (note); }, 10000));
+    }
+
+    // X raises the octave range by one and Z lowers it again.
+    void raisesRange()
+    {
+        const float before = transpose();
+        xdotool ({ "key", "x" });
+        EXPECT_TRUE (pumpUntil ([&] { return transpose() == before + 1.0f; }, 10000));
+        xdotool ({ "key", "z" });
+        EXPECT_TRUE (pumpUntil ([&] { return transpose() == before; }, 10000));
+    }
+
+    // A key pressed while something else has the keys plays nothing.
+    void keyPlaysNothing (const char* key)
+    {
+        xdotool ({ "keydown", key });
+        pumpMessages (400);
+        xdotool ({ "keyup", key });
+        pumpMessages (100);
+        for (int note = 0; note < 128; ++note)
+            EXPECT_FALSE (noteOn (note)) << key << " played " << note;
+    }
+
+    void screenshot (const juce::String& name)
+    {
+        juce::ChildProcess process;
+        const auto file = PanelTest::outputDir().getChildFile ("keys-" + name + ".png").getFullPathName();
+        if (process.start (juce::StringArray { "/bin/sh", "-c", "xwd -root -silent | convert xwd:- -crop 1100x860+0+0 '" + file + "'" }))
+            process.waitForProcessToFinish (30000);
+    }
+
+    juce::String windowId;
+};
+
+TEST_F (ComputerKeys, DISABLED_PlayRightAfterTheEditorOpens)
+{
+    struct Case { const char* key; int note; };
+    const Case cases[] { { "a", 48 }, { "w", 49 }, { "k", 60 }, { "semicolon", 64 } };
+    for (const auto& c : cases)
+        playsNote (c.key, c.note);
+    raisesRange();
+    screenshot ("start");
+}
+
+TEST_F (ComputerKeys, DISABLED_PlayAfterAClickOnAnyControlWithoutText)
+{
+    auto& p = *panel;
+    struct Case { const char* name; juce::Component* control; };
+    const Case cases[] {
+        { "tab", p.tabs[3] },
+        { "prev", &p.prevButton },
+        { "next", &p.nextButton },
+        { "panic", &p.panicButton },
+        { "segmented", p.shapeSelector.buttons[1] },
+        { "stepper", &p.octaveStepper.plus },
+        { "knob", &p.coupleKnob.slider },
+        { "material", &p.materialSlider },
+        { "stage", &p.stage },
+        { "toggle", &p.envInvertToggle },
+        { "keyboard", &p.keyboard },
+        { "tab-back", p.tabs[0] },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        click (*c.control);
+        playsNote ("a", 48);
+        raisesRange();
+        screenshot (juce::String ("click-") + c.name);
+    }
+}
+
+TEST_F (ComputerKeys, DISABLED_NothingTakesTheKeysWhileAMenuListOrAlertIsOpen)
+{
+    auto& p = *panel;
+
+    // The preset box's list: a key plays nothing, the arrows and Return pick
+    // the next preset, and then the keys play again.
+    const int program = proc->getCurrentProgram();
+    click (p.presetBox);
+    ASSERT_TRUE (pumpUntil ([&] { return p.presetBox.isPopupActive(); }, 10000));
+    screenshot ("preset-list");
+    keyPlaysNothing ("a");
+    xdotool ({ "key", "Down" });
+    pumpMessages (200);
+    xdotool ({ "key", "Return" });
+    ASSERT_TRUE (pumpUntil ([&] { return ! p.presetBox.isPopupActive(); }, 10000));
+    EXPECT_EQ (proc->getCurrentProgram(), program + 1);
+    playsNote ("a", 48);
+
+    // The random menu: Escape closes it.
+    click (p.randomButton);
+    ASSERT_TRUE (pumpUntil ([&] { return juce::Component::getNumCurrentlyModalComponents() > 0; }, 10000));
+    screenshot ("random-menu");
+    keyPlaysNothing ("a");
+    xdotool ({ "key", "Escape" });
+    ASSERT_TRUE (pumpUntil ([&] { return juce::Component::getNumCurrentlyModalComponents() == 0; }, 10000));
+    playsNote ("a", 48);
+
+    // An alert takes the server's focus; Return presses its button. With no
+    // window manager to give the focus back, the test does.
+    p.loadPatchFrom (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("no such patch.dorrik"));
+    ASSERT_TRUE (pumpUntil ([&] { return juce::Component::getNumCurrentlyModalComponents() > 0; }, 10000));
+    pumpMessages (300);
+    screenshot ("alert");
+    keyPlaysNothing ("a");
+    EXPECT_GT (juce::Component::getNumCurrentlyModalComponents(), 0);
+    xdotool ({ "key", "Return" });
+    ASSERT_TRUE (pumpUntil ([&] { return juce::Component::getNumCurrentlyModalComponents() == 0; }, 10000));
+    focusWindow();
+    pumpMessages (150);
+    playsNote ("a", 48);
+}
+
+TEST_F (ComputerKeys, DISABLED_TextTypedIntoTheFileChooserStaysThere)
+{
+    if (juce::FileChooser::isPlatformDialogAvailable())
+        GTEST_SKIP() << "the file chooser is another program's here";
+
+    // The chooser starts in the patch folder: keep it out of the real home.
+    juce::TemporaryFile home;
+    ASSERT_TRUE (home.getFile().createDirectory());
+    const auto realHome = juce::SystemStats::getEnvironmentVariable ("HOME", {});
+    setenv ("HOME", home.getFile().getFullPathName().toRawUTF8(), 1);
+
+    click (panel->loadButton);
+    ASSERT_TRUE (pumpUntil ([&] { return juce::Component::getNumCurrentlyModalComponents() > 0; }, 10000));
+    juce::TextEditor* name = nullptr;
+    ASSERT_TRUE (pumpUntil ([&]
+    {
+        auto* dialog = juce::Component::getCurrentlyModalComponent();
+        name = dialog != nullptr ? findShowing<juce::TextEditor> (*dialog) : nullptr;
+        return name != nullptr;
+    }, 10000));
+
+    name->setText ({}, false);
+    click (*name);
+    xdotool ({ "type", "--delay", "50", "zsx" });
+    EXPECT_TRUE (pumpUntil ([&] { return name->getText() == "zsx"; }, 10000)) << name->getText();
+    pumpMessages (300);
+    screenshot ("file-chooser");
+    for (int note = 0; note < 128; ++note)
+        EXPECT_FALSE (noteOn (note)) << note;
+    EXPECT_EQ (transpose(), 0.0f);
+
+    auto* dialog = juce::Component::getCurrentlyModalComponent();
+    ASSERT_NE (dialog, nullptr);
+    auto* cancel = findShowing<juce::TextButton> (*dialog, "Cancel");
+    ASSERT_NE (cancel, nullptr);
+    click (*cancel);
+    EXPECT_TRUE (pumpUntil ([&] { return juce::Component::getNumCurrentlyModalComponents() == 0; }, 10000));
+    setenv ("HOME", realHome.toRawUTF8(), 1);
+    focusWindow();
+    pumpMessages (150);
+    playsNote ("a", 48);
+}
+
+TEST_F (ComputerKeys, DISABLED_HoveringAKnobShowsItsTooltip)
+{
+    TooltipLook look;
+    editor->tooltips.setLookAndFeel (&look);
+
+    const auto centre = panel->cutoffKnob.slider.getScreenBounds().getCentre();
+    xdotool ({ "mousemove", "--sync", juce::String (centre.x), juce::String (centre.y) });
+    EXPECT_TRUE (pumpUntil ([&] { return editor->tooltips.isVisible(); }, 10000));
+    pumpMessages (100);
+    screenshot ("tooltip");
+    (void) editor->tooltips.createComponentSnapshot (editor->tooltips.getLocalBounds());
+    EXPECT_EQ (look.lastTip, "Cutoff");
+
+    // The arrow keys step the dial under the pointer, and the keys still play.
+    const float before = PanelTest::plainOf (*proc, "cutoff");
+    xdotool ({ "key", "Up" });
+    EXPECT_TRUE (pumpUntil ([&] { return PanelTest::plainOf (*proc, "cutoff") > before; }, 10000));
+    playsNote ("a", 48);
+
+    xdotool ({ "mousemove", "--sync", "5", "5" });
+    pumpMessages (100);
+    editor->tooltips.setLookAndFeel (nullptr);
+}
+
+} // namespace
