@@ -31,6 +31,7 @@ done
 
 source "$(cd "$(dirname "$0")" && pwd)/StandaloneDriver.sh"
 mkdir -p "$images"
+rm -f "$images/standalone-jack-failed.png"
 work=$(mktemp -d)
 began=$(now)
 
