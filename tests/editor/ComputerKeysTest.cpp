@@ -252,6 +252,29 @@ TEST_F (ComputerKeys, DISABLED_NothingTakesTheKeysWhileAMenuListOrAlertIsOpen)
     playsNote ("a", 48);
 }
 
+// Another program's window has the server's focus: the editor takes nothing
+// back, however long it runs.
+TEST_F (ComputerKeys, DISABLED_TakeNoFocusFromAnotherProgram)
+{
+    if (! juce::File ("/usr/bin/xmessage").existsAsFile())
+        GTEST_SKIP() << "xmessage is not installed";
+    juce::ChildProcess other;
+    ASSERT_TRUE (other.start (juce::StringArray { "/usr/bin/xmessage", "-geometry", "+1100+0", "-title", "dorrik-other", "other" }));
+    const auto otherId = xdotool ({ "search", "--sync", "--name", "dorrik-other" });
+    ASSERT_TRUE (otherId.isNotEmpty());
+    xdotool ({ "windowfocus", "--sync", otherId });
+    ASSERT_TRUE (pumpUntil ([] { return ! juce::Process::isForegroundProcess(); }, 10000));
+    juce::Component::unfocusAllComponents();
+    pumpMessages (500);
+    EXPECT_EQ (xdotool ({ "getwindowfocus" }), otherId);
+    EXPECT_FALSE (panel->keyboard.hasKeyboardFocus (false));
+    other.kill();
+
+    // Back in front, the keys play at once.
+    focusWindow();
+    playsNote ("a", 48);
+}
+
 TEST_F (ComputerKeys, DISABLED_TextTypedIntoTheFileChooserStaysThere)
 {
     if (juce::FileChooser::isPlatformDialogAvailable())

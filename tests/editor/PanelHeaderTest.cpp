@@ -476,6 +476,9 @@ TEST_F (PanelTimer, KeyboardTakesTheFocusUnlessAMenuIsOpen)
 
     if (! p.isShowing())
         GTEST_SKIP() << "no display";
+    // The keyboard takes the focus only while the program has the system's.
+    p.toFront (true);
+    ASSERT_TRUE (PanelTest::pumpUntil ([] { return juce::Process::isForegroundProcess(); }));
 
     p.keyboard.giveAwayKeyboardFocus();
     dialog.enterModalState (false);
