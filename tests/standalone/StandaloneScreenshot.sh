@@ -18,6 +18,7 @@ for tool in xvfb-run xwd xwininfo convert; do
     fi
 done
 
+driver="$(cd "$(dirname "$0")" && pwd)/StandaloneDriver.sh"
 mkdir -p "$(dirname "$output")"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -28,6 +29,8 @@ set -uo pipefail
 program=$1
 output=$2
 work=$3
+convert=convert
+source "$4"
 
 # A fresh home: no settings from earlier runs, none left behind.
 export HOME="$work/home"
@@ -36,25 +39,16 @@ mkdir -p "$HOME"
 "$program" > "$work/program.log" 2>&1 &
 pid=$!
 
-pixel() { convert "$work/screen.png" -format "%[hex:p{$1,$2}]" info: 2>/dev/null | cut -c1-6; }
-
 verdict=1
 for attempt in $(seq 1 60); do
     sleep 0.5
-    if ! kill -0 "$pid" 2> /dev/null; then
-        echo "the program ended early"; cat "$work/program.log"; break
-    fi
-    line=$(xwininfo -root -tree | grep '"Dorrik": ("Dorrik"' | head -n 1 || true)
-    [ -n "$line" ] || continue
-    geometry=$(echo "$line" | grep -oE '[0-9]+x[0-9]+\+-?[0-9]+\+-?[0-9]+' | head -n 1)
-    read -r w h x y <<< "$(echo "$geometry" | sed -E 's/([0-9]+)x([0-9]+)\+(-?[0-9]+)\+(-?[0-9]+)/\1 \2 \3 \4/')"
+    find_editor
+    case $? in
+        2) echo "the program ended early"; cat "$work/program.log"; break ;;
+        1) echo "no window"; break ;;
+    esac
 
-    # The editor fills the window's content area, below its title bar, inside an even border.
-    border=$(( (w - 1060) / 2 ))
-    left=$(( x + border ))
-    top=$(( y + h - border - 800 ))
-
-    xwd -root -silent | convert xwd:- "png:$work/screen.png" || continue
+    shot || continue
     band=$(pixel $(( left + 4 )) $(( top + 48 )))
     band2=$(pixel $(( left + 1050 )) $(( top + 4 )))
     rule=$(pixel $(( left + 4 )) $(( top + 51 )))
@@ -77,4 +71,4 @@ wait "$pid" 2> /dev/null
 exit $verdict
 INSIDE
 
-xvfb-run -a -s "-screen 0 1600x1200x24" bash "$work/inside.sh" "$program" "$output" "$work"
+xvfb-run -a -s "-screen 0 1600x1200x24" bash "$work/inside.sh" "$program" "$output" "$work" "$driver"

@@ -24,6 +24,7 @@ for tool in xvfb-run xwd xwininfo xdotool "$convert" compare; do
     fi
 done
 
+driver="$(cd "$(dirname "$0")/../standalone" && pwd)/StandaloneDriver.sh"
 mkdir -p "$(dirname "$output")"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -34,6 +35,7 @@ program=$1
 output=$2
 work=$3
 convert=$4
+source "$5"
 
 # A fresh home, with the documents folder a desktop account has: no settings
 # or patches from earlier runs, none left behind.
@@ -45,29 +47,14 @@ fail() { echo "FAILED: $*"; [ -f "$work/screen.png" ] && cp "$work/screen.png" "
 "$program" > "$work/program.log" 2>&1 &
 pid=$!
 
-shot() { xwd -root -silent | "$convert" xwd:- "png:$work/screen.png"; }
-pixel() { "$convert" "$work/screen.png" -format "%[hex:p{$1,$2}]" info: 2> /dev/null | cut -c1-6; }
-# A part of the editor (x y w h in design pixels) cut from the last screenshot.
-crop() { "$convert" "$work/screen.png" -crop "$3x$4+$((left + $1))+$((top + $2))" +repage "png:$5"; }
-same() { [ "$(compare -metric AE "$1" "$2" null: 2>&1 | cut -d' ' -f1)" = "0" ]; }
-click() { xdotool mousemove $((left + $1)) $((top + $2)) click 1; }
-now() { date +%s.%N; }
 patches() { find "$HOME" -name '*.dorrik' | sort; }
 
 # The window, and the editor inside it below the title bar.
-for attempt in $(seq 1 60); do
-    kill -0 "$pid" 2> /dev/null || { cat "$work/program.log"; fail "the program ended early"; }
-    line=$(xwininfo -root -tree | grep '"Dorrik": ("Dorrik"' | head -n 1 || true)
-    [ -n "$line" ] && break
-    sleep 0.5
-done
-[ -n "$line" ] || fail "no window"
-window=$(echo "$line" | awk '{print $1}')
-geometry=$(echo "$line" | grep -oE '[0-9]+x[0-9]+\+-?[0-9]+\+-?[0-9]+' | head -n 1)
-read -r w h x y <<< "$(echo "$geometry" | sed -E 's/([0-9]+)x([0-9]+)\+(-?[0-9]+)\+(-?[0-9]+)/\1 \2 \3 \4/')"
-border=$(( (w - 1060) / 2 ))
-left=$(( x + border ))
-top=$(( y + h - border - 800 ))
+find_editor
+case $? in
+    2) cat "$work/program.log"; fail "the program ended early" ;;
+    1) fail "no window" ;;
+esac
 echo "window $window ${w}x${h}+$x+$y, editor at $left,$top"
 sleep 1
 
@@ -79,13 +66,6 @@ sleep 3
 ticks_after=$(cpu_ticks); wall_after=$(now)
 echo "idle with the editor open: $(awk "BEGIN { printf \"%.1f\", 100 * ($ticks_after - $ticks_before) / $(getconf CLK_TCK) / ($wall_after - $wall_before) }")% of one core"
 
-# The on-screen keyboard: keys from 36, 1028 / 36 pixels per white key, from x 16.
-white_x() { # note -> centre of its white key
-    local n=$1 whites=0 k
-    for (( k = 36; k < n; k++ )); do case $(( k % 12 )) in 1|3|6|8|10) ;; *) whites=$((whites + 1)) ;; esac; done
-    echo $(( 16 + (whites * 1028 + 514) / 36 ))
-}
-key_y=782
 up_colour=$( shot; pixel $((left + $(white_x 48))) $((top + key_y)) )
 
 # 1. A key held with the mouse, then three held with the computer keyboard.
@@ -182,18 +162,13 @@ echo "peak memory: $(awk '/VmHWM/ { print $2, $3 }' "/proc/$pid/status")"
 
 # 5. Quit with the window's close button: the state is saved and the program ends.
 start=$(now)
-xdotool mousemove $((x + w - 14)) $((y + 14)) click 1
-for attempt in $(seq 1 100); do
-    kill -0 "$pid" 2> /dev/null || break
-    sleep 0.05
-done
-if kill -0 "$pid" 2> /dev/null; then
+close_window
+status=$?
+end=$(now)
+if [ $status -eq 124 ]; then
     kill -9 "$pid"
     fail "still running 5 s after the close button"
 fi
-wait "$pid"
-status=$?
-end=$(now)
 [ $status -eq 0 ] || { cat "$work/program.log"; fail "exit status $status"; }
 settings=$(find "$HOME" -name 'Dorrik.settings' | head -n 1)
 grep -q 'name="filterState"' "$settings" || fail "the state was not saved in ${settings:-the settings file}"
@@ -201,4 +176,4 @@ echo "quit: exit status 0 after $(awk "BEGIN { printf \"%.2f\", $end - $start }"
 exit 0
 INSIDE
 
-xvfb-run -a -s "-screen 0 1600x1200x24" bash "$work/inside.sh" "$program" "$output" "$work" "$convert"
+xvfb-run -a -s "-screen 0 1600x1200x24" bash "$work/inside.sh" "$program" "$output" "$work" "$convert" "$driver"

@@ -1,0 +1,63 @@
+# Helpers for the scripts that drive the standalone program on a virtual X
+# server, sourced inside that server. They expect $work (a scratch folder),
+# $convert (ImageMagick's convert) and $pid (the program's process id).
+
+# Waits for the program's window to show and stay put for a moment (it may
+# still move and resize while it opens); sets window, x, y, w, h (the window)
+# and left, top (the editor's corner inside it, below the title bar). Returns
+# 2 when the program ends first, 1 when no window settles within 30 s.
+find_editor() {
+    local line="" previous="" geometry border attempt
+    for attempt in $(seq 1 120); do
+        kill -0 "$pid" 2> /dev/null || return 2
+        line=$(xwininfo -root -tree | grep '"Dorrik": ("Dorrik"' | head -n 1 || true)
+        [ -n "$line" ] && [ "$line" = "$previous" ] && break
+        previous=$line
+        line=""
+        sleep 0.25
+    done
+    [ -n "$line" ] || return 1
+    window=$(echo "$line" | awk '{print $1}')
+    geometry=$(echo "$line" | grep -oE '[0-9]+x[0-9]+\+-?[0-9]+\+-?[0-9]+' | head -n 1)
+    read -r w h x y <<< "$(echo "$geometry" | sed -E 's/([0-9]+)x([0-9]+)\+(-?[0-9]+)\+(-?[0-9]+)/\1 \2 \3 \4/')"
+    # The editor fills the window's content area inside an even border.
+    border=$(( (w - 1060) / 2 ))
+    left=$(( x + border ))
+    top=$(( y + h - border - 800 ))
+}
+
+# The whole screen into $work/screen.png, and one pixel of it as RRGGBB.
+shot() { xwd -root -silent | "$convert" xwd:- "png:$work/screen.png"; }
+pixel() { "$convert" "$work/screen.png" -format "%[hex:p{$1,$2}]" info: 2> /dev/null | cut -c1-6; }
+# A part of the editor (x y w h in design pixels) cut from the last screenshot into $5.
+crop() { "$convert" "$work/screen.png" -crop "$3x$4+$((left + $1))+$((top + $2))" +repage "png:$5"; }
+same() { [ "$(compare -metric AE "$1" "$2" null: 2>&1 | cut -d' ' -f1)" = "0" ]; }
+# How many pixels of the picture $1 are within a few percent of the colour $2 (RRGGBB).
+colour_count() {
+    "$convert" "$1" -fuzz 4% -fill black +opaque "#$2" -fill white -opaque "#$2" \
+        -format "%[fx:round(mean * w * h)]" info:
+}
+click() { xdotool mousemove $((left + $1)) $((top + $2)) click 1; }
+now() { date +%s.%N; }
+
+# The on-screen keyboard: keys from note 36, 1028 / 36 pixels per white key,
+# from x 16; white keys are pressed at y 782.
+key_y=782
+white_x() { # note -> centre of its white key
+    local n=$1 whites=0 k
+    for (( k = 36; k < n; k++ )); do case $(( k % 12 )) in 1|3|6|8|10) ;; *) whites=$((whites + 1)) ;; esac; done
+    echo $(( 16 + (whites * 1028 + 514) / 36 ))
+}
+
+# Clicks the window's close button, waits up to 5 s for the program to end
+# and returns its exit status (124 when it is still running).
+close_window() {
+    local attempt
+    xdotool mousemove $((x + w - 14)) $((y + 14)) click 1
+    for attempt in $(seq 1 100); do
+        kill -0 "$pid" 2> /dev/null || break
+        sleep 0.05
+    done
+    kill -0 "$pid" 2> /dev/null && return 124
+    wait "$pid"
+}
