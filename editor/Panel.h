@@ -201,9 +201,19 @@ public:
     void savePatchAs (const juce::File& chosen);
     void loadPatchFrom (const juce::File& file);
 
-    // Where both dialogs start, and the file the save dialog proposes.
+    // Where both dialogs start (outcome tells when the patch folder could
+    // not be made), and the file the save dialog proposes.
+    juce::File patchStartFolder (juce::Result& outcome) const;
     juce::File patchStartFolder() const;
+    juce::File proposedPatchFile (const juce::File& folder) const;
     juce::File proposedPatchFile() const;
+
+    // The file a name chosen in the save dialog is written to.
+    static juce::File patchFileFor (const juce::File& chosen);
+
+    // Hands the dialogs' start folder to open; when the patch folder cannot
+    // be made, says why first and then opens in the nearest folder there is.
+    void inStartFolder (std::function<void (const juce::File&)> open);
 
     // What the menu's items call; tests put their own here.
     struct Generators
@@ -223,7 +233,7 @@ private:
     void wireRandomAndFiles();
     void pushHistory();
     void putSound (const Dorrik::Randomise::Result& sound);
-    void warn (const juce::String& message);
+    void warn (const juce::String& message, std::function<void()> then = nullptr);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Panel)
 };

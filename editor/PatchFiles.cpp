@@ -1,13 +1,19 @@
 #include "editor/PatchFiles.h"
 
+#include "editor/Elided.h"
 #include "editor/Panel.h"
 
 #include "processor/SafeXml.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 #include <string>
+#include <string_view>
 
 namespace Dorrik::UI
 {
@@ -68,6 +74,91 @@ namespace
     {
         return xml != nullptr && xml->getTagName().equalsIgnoreCase (rootTag);
     }
+
+    // The text as UTF-8, as the framework reads a text file: a byte order
+    // mark names the encoding and is no part of the text.
+    std::string utf8Text (const char* bytes, size_t size)
+    {
+        if (size >= 2 && ((bytes[0] == '\xff' && bytes[1] == '\xfe') || (bytes[0] == '\xfe' && bytes[1] == '\xff')))
+            return juce::String::createStringFromData (bytes, (int) size).toStdString();
+        if (size >= 3 && bytes[0] == '\xef' && bytes[1] == '\xbb' && bytes[2] == '\xbf')
+            return { bytes + 3, size - 3 };
+        return { bytes, size };
+    }
+
+    // Whether the text opens as a patch file does: an optional XML
+    // declaration, then the root's start tag. Tells a damaged patch from a
+    // file that is none without parsing it.
+    bool beginsLikeAPatch (const std::string& utf8)
+    {
+        // The text ends at its first zero byte.
+        const std::string_view text (utf8.data(), std::min (utf8.find ('\0'), utf8.size()));
+        const auto isSpace = [] (char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+        size_t at = 0;
+        const auto skipSpace = [&] { while (at < text.size() && isSpace (text[at])) ++at; };
+
+        skipSpace();
+        if (text.compare (at, 5, "<?xml") == 0)
+        {
+            const auto end = text.find ("?>", at);
+            if (end == std::string_view::npos)
+                return false;
+            at = end + 2;
+            skipSpace();
+        }
+
+        const auto tag = "<" + rootTag.toStdString();
+        const auto lower = [] (char c) { return (char) std::tolower ((unsigned char) c); };
+        if (text.size() - at < tag.size() || ! std::equal (tag.begin(), tag.end(), text.begin() + (std::ptrdiff_t) at,
+                                                            [&] (char a, char b) { return lower (a) == lower (b); }))
+            return false;
+        at += tag.size();
+        return at == text.size() || isSpace (text[at]) || text[at] == '/' || text[at] == '>';
+    }
+
+    // Writes all of bytes to a new file. A write cut short (a full disk, a
+    // size limit) leaves no reason in the stream; trying the rest once more
+    // makes the system give one.
+    juce::Result writeWhole (const juce::File& file, const juce::MemoryBlock& bytes)
+    {
+        const auto total = (juce::int64) bytes.getSize();
+        for (juce::int64 done = 0; done < total;)
+        {
+            juce::FileOutputStream out (file); // appends to what is there
+            if (! out.openedOk())
+                return out.getStatus();
+            out.write (static_cast<const char*> (bytes.getData()) + done, (size_t) (total - done));
+            out.flush();
+            if (out.getStatus().failed())
+                return out.getStatus();
+
+            const auto now = file.getSize();
+            if (now <= done)
+                return juce::Result::fail ("the file could not be written whole");
+            done = now;
+        }
+        return juce::Result::ok();
+    }
+
+    std::optional<Randomise::Result> refuse (Refusal* why, Refusal::Kind kind, const juce::String& reason = {})
+    {
+        if (why != nullptr)
+            *why = { kind, reason };
+        return std::nullopt;
+    }
+
+    juce::String refusalMessage (const juce::String& fileName, const Refusal& why)
+    {
+        const auto name = elidedPath (fileName);
+        switch (why.kind)
+        {
+            case Refusal::damaged: return name + " is a damaged Dorrik patch.";
+            case Refusal::tooLarge: return name + " is too large for a Dorrik patch.";
+            case Refusal::unreadable: return name + " can't be read: " + why.reason + ".";
+            case Refusal::notAPatch: break;
+        }
+        return name + " isn't a Dorrik patch.";
+    }
 } // namespace
 
 std::unique_ptr<juce::XmlElement> patchXml (const Randomise::Result& sound)
@@ -102,50 +193,46 @@ juce::MemoryBlock patchBytes (const Randomise::Result& sound)
     return out.getMemoryBlock();
 }
 
-bool writePatch (const Randomise::Result& sound, const juce::File& file)
+juce::Result writePatch (const Randomise::Result& sound, const juce::File& file)
 {
     const auto bytes = patchBytes (sound);
-    juce::TemporaryFile temporary (file);
 
-    {
-        juce::FileOutputStream out (temporary.getFile());
-        if (! out.openedOk() || ! out.write (bytes.getData(), bytes.getSize()))
-            return false;
-        out.flush();
-        if (out.getStatus().failed())
-            return false;
-    }
+    // A short name of its own, so that a target name near the file system's
+    // limit does not fail for its temporary file's sake.
+    juce::TemporaryFile temporary (file, file.getSiblingFile (".dorrik-save-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()) + ".tmp"));
+    if (const auto written = writeWhole (temporary.getFile(), bytes); written.failed())
+        return written;
 
-    // A short write (a full disk) leaves no error in the stream's status.
-    if (temporary.getFile().getSize() != (juce::int64) bytes.getSize())
-        return false;
+    const auto from = temporary.getFile().getFullPathName(), to = file.getFullPathName();
+    if (std::rename (from.toRawUTF8(), to.toRawUTF8()) == 0)
+        return juce::Result::ok();
 
-    return temporary.overwriteTargetFileWithTemporary();
+    // Where a rename cannot replace a file (another system, another disk),
+    // the framework's own way may.
+    const juce::String reason (std::strerror (errno));
+    if (temporary.getFile().replaceFileIn (file))
+        return juce::Result::ok();
+    return juce::Result::fail (reason);
 }
 
 std::optional<Randomise::Result> readPatch (const DorrikProcessor& processor, const void* data, size_t size,
-                                            const juce::String& fileStem)
+                                            const juce::String& fileStem, Refusal* why)
 {
-    if (data == nullptr || size == 0 || size > (size_t) maxPatchBytes)
-        return std::nullopt;
+    if (data == nullptr || size == 0)
+        return refuse (why, Refusal::notAPatch);
 
-    // As the framework reads a text file: a byte order mark names the encoding
-    // and is no part of the text.
     const auto* bytes = static_cast<const char*> (data);
-    std::string utf8;
-    if (size >= 2 && ((bytes[0] == '\xff' && bytes[1] == '\xfe') || (bytes[0] == '\xfe' && bytes[1] == '\xff')))
-        utf8 = juce::String::createStringFromData (data, (int) size).toStdString();
-    else if (size >= 3 && bytes[0] == '\xef' && bytes[1] == '\xbb' && bytes[2] == '\xbf')
-        utf8.assign (bytes + 3, size - 3);
-    else
-        utf8.assign (bytes, size);
+    if (size > (size_t) maxPatchBytes)
+        return refuse (why, beginsLikeAPatch (utf8Text (bytes, 4096)) ? Refusal::tooLarge : Refusal::notAPatch);
 
+    const auto utf8 = utf8Text (bytes, size);
+    const auto broken = beginsLikeAPatch (utf8) ? Refusal::damaged : Refusal::notAPatch;
     if (! endsLikeADocument (utf8))
-        return std::nullopt;
+        return refuse (why, broken);
 
     const auto xml = parseUntrustedXml (utf8.data(), utf8.size());
     if (! isPatchRoot (xml.get()))
-        return std::nullopt;
+        return refuse (why, broken);
 
     Randomise::Result sound;
     std::map<juce::String, const juce::RangedAudioParameter*> parameters;
@@ -194,70 +281,128 @@ std::optional<Randomise::Result> readPatch (const DorrikProcessor& processor, co
     return sound;
 }
 
-std::optional<Randomise::Result> readPatch (const DorrikProcessor& processor, const juce::File& file)
+std::optional<Randomise::Result> readPatch (const DorrikProcessor& processor, const juce::File& file, Refusal* why)
 {
     juce::FileInputStream in (file);
     if (! in.openedOk())
-        return std::nullopt;
+        return refuse (why, Refusal::unreadable, in.getStatus().getErrorMessage());
 
     // One byte more than a patch may hold tells a file that is too large
     // without reading all of it.
     juce::MemoryBlock data;
     in.readIntoMemoryBlock (data, (ssize_t) maxPatchBytes + 1);
-    return readPatch (processor, data.getData(), data.getSize(), file.getFileNameWithoutExtension());
+    if (in.getStatus().failed())
+        return refuse (why, Refusal::unreadable, in.getStatus().getErrorMessage());
+    return readPatch (processor, data.getData(), data.getSize(), file.getFileNameWithoutExtension(), why);
 }
 
 //==============================================================================
-juce::File Panel::patchStartFolder() const
+juce::File Panel::patchStartFolder (juce::Result& outcome) const
 {
+    outcome = juce::Result::ok();
     if (lastFolder.getFullPathName().isNotEmpty() && lastFolder.isDirectory())
         return lastFolder;
-    return Randomise::patchFolder();
+    return Randomise::patchFolder (outcome);
 }
 
-juce::File Panel::proposedPatchFile() const
+juce::File Panel::patchStartFolder() const
+{
+    auto ignored = juce::Result::ok();
+    return patchStartFolder (ignored);
+}
+
+juce::File Panel::proposedPatchFile (const juce::File& folder) const
 {
     auto name = processor.getPatchName();
     if (name.isEmpty())
         name = "Untitled";
-    return patchStartFolder().getChildFile (juce::File::createLegalFileName (name) + ".dorrik");
+    return folder.getChildFile (juce::File::createLegalFileName (name) + ".dorrik");
 }
 
-void Panel::warn (const juce::String& message)
+juce::File Panel::proposedPatchFile() const
 {
-    if (showAlert != nullptr)
-        showAlert (juce::MessageBoxOptions()
-                       .withIconType (juce::MessageBoxIconType::WarningIcon)
-                       .withTitle ("Dorrik")
-                       .withMessage (message)
-                       .withButton ("OK"),
-                   nullptr);
+    return proposedPatchFile (patchStartFolder());
+}
+
+juce::File Panel::patchFileFor (const juce::File& chosen)
+{
+    // Every character the user typed stays, dots too: only the extension is
+    // added, never doubled.
+    const auto name = chosen.getFileName();
+    return name.endsWithIgnoreCase (".dorrik") ? chosen : chosen.getSiblingFile (name + ".dorrik");
+}
+
+void Panel::warn (const juce::String& message, std::function<void()> then)
+{
+    if (showAlert == nullptr)
+    {
+        if (then != nullptr)
+            then();
+        return;
+    }
+
+    showAlert (juce::MessageBoxOptions()
+                   .withIconType (juce::MessageBoxIconType::WarningIcon)
+                   .withTitle ("Dorrik")
+                   .withMessage (message)
+                   .withButton ("OK"),
+               then == nullptr ? std::function<void (int)>() : [then] (int) { then(); });
+}
+
+void Panel::inStartFolder (std::function<void (const juce::File&)> open)
+{
+    auto outcome = juce::Result::ok();
+    const auto folder = patchStartFolder (outcome);
+    if (outcome.wasOk())
+    {
+        open (folder);
+        return;
+    }
+
+    // Say why, then let the dialog start in the nearest folder that is there.
+    auto nearest = folder.getParentDirectory();
+    while (! nearest.isDirectory() && nearest != nearest.getParentDirectory())
+        nearest = nearest.getParentDirectory();
+
+    warn ("Couldn't create the patch folder " + elidedPath (folder.getFullPathName()) + ": " + outcome.getErrorMessage(),
+          [safe = juce::Component::SafePointer<Panel> (this), open, nearest]
+          {
+              if (safe != nullptr)
+                  open (nearest);
+          });
 }
 
 void Panel::savePatch()
 {
-    chooser = std::make_unique<juce::FileChooser> ("Save patch", proposedPatchFile(), "*.dorrik");
-    chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                              | juce::FileBrowserComponent::warnAboutOverwriting,
-                          [safe = juce::Component::SafePointer<Panel> (this)] (const juce::FileChooser& fc)
-                          {
-                              const auto chosen = fc.getResult();
-                              if (safe != nullptr && chosen != juce::File())
-                                  safe->savePatchAs (chosen);
-                          });
+    inStartFolder ([this] (const juce::File& start)
+    {
+        chooser = std::make_unique<juce::FileChooser> ("Save patch", proposedPatchFile (start), "*.dorrik");
+        chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                                  | juce::FileBrowserComponent::warnAboutOverwriting,
+                              [safe = juce::Component::SafePointer<Panel> (this)] (const juce::FileChooser& fc)
+                              {
+                                  const auto chosen = fc.getResult();
+                                  if (safe != nullptr && chosen != juce::File())
+                                      safe->savePatchAs (chosen);
+                              });
+    });
 }
 
 void Panel::savePatchAs (const juce::File& chosen)
 {
-    const auto file = chosen.withFileExtension ("dorrik");
+    const auto file = patchFileFor (chosen);
 
     auto save = [this, file]
     {
         lastFolder = file.getParentDirectory();
-        processor.setPatchName (file.getFileNameWithoutExtension());
 
-        if (! writePatch (Randomise::current (processor), file))
-            warn ("Couldn't save " + file.getFullPathName());
+        // The sound takes its new name only once the file holds it.
+        auto sound = Randomise::current (processor);
+        sound.name = file.getFileNameWithoutExtension();
+        if (const auto written = writePatch (sound, file); written.failed())
+            warn ("Couldn't save " + elidedPath (file.getFullPathName()) + ": " + written.getErrorMessage());
+        else
+            processor.setPatchName (sound.name);
 
         refreshPresetBox();
     };
@@ -272,7 +417,7 @@ void Panel::savePatchAs (const juce::File& chosen)
         showAlert (juce::MessageBoxOptions()
                        .withIconType (juce::MessageBoxIconType::WarningIcon)
                        .withTitle ("Dorrik")
-                       .withMessage (file.getFileName() + " already exists. Do you want to replace it?")
+                       .withMessage (elidedPath (file.getFileName()) + " already exists. Do you want to replace it?")
                        .withButton ("Replace")
                        .withButton ("Cancel"),
                    [safe = juce::Component::SafePointer<Panel> (this), save] (int button)
@@ -288,24 +433,28 @@ void Panel::savePatchAs (const juce::File& chosen)
 
 void Panel::loadPatch()
 {
-    chooser = std::make_unique<juce::FileChooser> ("Load patch", patchStartFolder(), "*.dorrik");
-    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                          [safe = juce::Component::SafePointer<Panel> (this)] (const juce::FileChooser& fc)
-                          {
-                              const auto chosen = fc.getResult();
-                              if (safe != nullptr && chosen != juce::File())
-                                  safe->loadPatchFrom (chosen);
-                          });
+    inStartFolder ([this] (const juce::File& start)
+    {
+        chooser = std::make_unique<juce::FileChooser> ("Load patch", start, "*.dorrik");
+        chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                              [safe = juce::Component::SafePointer<Panel> (this)] (const juce::FileChooser& fc)
+                              {
+                                  const auto chosen = fc.getResult();
+                                  if (safe != nullptr && chosen != juce::File())
+                                      safe->loadPatchFrom (chosen);
+                              });
+    });
 }
 
 void Panel::loadPatchFrom (const juce::File& file)
 {
     lastFolder = file.getParentDirectory();
 
-    const auto sound = readPatch (processor, file);
+    Refusal why;
+    const auto sound = readPatch (processor, file, &why);
     if (! sound.has_value())
     {
-        warn (file.getFileName() + " isn't a Dorrik patch.");
+        warn (refusalMessage (file.getFileName(), why));
         return;
     }
 

@@ -24,17 +24,34 @@ std::unique_ptr<juce::XmlElement> patchXml (const Randomise::Result& sound);
 juce::MemoryBlock patchBytes (const Randomise::Result& sound);
 
 // Writes the sound to a temporary file beside the target and moves it into
-// place, so that a failed save leaves an existing file as it was.
-bool writePatch (const Randomise::Result& sound, const juce::File& file);
+// place, so that a failed save leaves an existing file as it was. A failure
+// carries the system's reason.
+juce::Result writePatch (const Randomise::Result& sound, const juce::File& file);
+
+// Why a file was not loaded.
+struct Refusal
+{
+    enum Kind
+    {
+        notAPatch,  // it does not begin as a patch file does
+        damaged,    // it begins as a patch but is cut short or does not parse
+        tooLarge,   // it begins as a patch but holds more than maxPatchBytes
+        unreadable  // the system could not read it; reason says why
+    };
+    Kind kind = notAPatch;
+    juce::String reason;
+};
 
 // The sound a patch file holds, for the processor's parameters: every
 // parameter the file leaves out at its default, every value snapped to its
 // parameter's range, materials within 0..5. Nothing when the text is no
-// Dorrik patch; fileStem names a patch whose root has no name.
+// Dorrik patch, and then `why` (when given) says what it is; fileStem names a
+// patch whose root has no name.
 std::optional<Randomise::Result> readPatch (const DorrikProcessor& processor, const void* data, size_t size,
-                                            const juce::String& fileStem);
+                                            const juce::String& fileStem, Refusal* why = nullptr);
 
 // The same for a file; nothing when it cannot be read or is too large.
-std::optional<Randomise::Result> readPatch (const DorrikProcessor& processor, const juce::File& file);
+std::optional<Randomise::Result> readPatch (const DorrikProcessor& processor, const juce::File& file,
+                                            Refusal* why = nullptr);
 
 } // namespace Dorrik::UI

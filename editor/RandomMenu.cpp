@@ -1,3 +1,4 @@
+#include "editor/Elided.h"
 #include "editor/Panel.h"
 
 // The "Random..." menu, the undo history and the order in which a whole new
@@ -63,7 +64,7 @@ juce::PopupMenu Panel::buildRandomMenu() const
     menu.addSubMenu ("Vary this sound", vary);
 
     menu.addSeparator();
-    menu.addItem (undoItem, history.empty() ? juce::String ("Undo") : "Undo (back to " + history.back().name + ")", ! history.empty());
+    menu.addItem (undoItem, history.empty() ? juce::String ("Undo") : "Undo (back to " + elidedName (history.back().name) + ")", ! history.empty());
     return menu;
 }
 

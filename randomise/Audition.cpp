@@ -148,7 +148,7 @@ namespace
 
             if (count == 0)
                 return floorDb;
-            return (float) (10.0 * std::log10 (kept / count + 1e-20));
+            return std::max ((float) (10.0 * std::log10 (kept / count + 1e-20)), floorDb);
         }
 
     private:

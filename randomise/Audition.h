@@ -20,8 +20,8 @@ void renderInto (DorrikProcessor& processor,
                  std::vector<std::tuple<double, int, bool>> events,
                  juce::AudioBuffer<float>* out);
 
-// Gated loudness of a stereo buffer in dB, -100 for silence or less than one
-// 50 ms block.
+// Gated loudness of a stereo buffer in dB, floored at -100; -100 for silence
+// or less than one 50 ms block.
 float gatedDb (const juce::AudioBuffer<float>& buffer);
 
 // What an audition's two renders measure: the chord for finiteness, peak, DC

@@ -53,13 +53,14 @@ Result current (const DorrikProcessor& processor);
 // gesture, in map order, then the materials, the name and one patch change.
 void apply (DorrikProcessor& processor, const Result& result);
 
-// documents / "Melsor" / "Dorrik" / "Patches", created when missing; the
-// folder is returned whether or not it could be made.
+// documents / "Melsor" / "Dorrik" / "Patches", created with every missing
+// parent (the documents folder too); the folder is returned whether or not it
+// could be made.
 juce::File patchFolder();
 
 // The same, telling the caller in `outcome` when the folder is not there
-// afterwards (no documents folder, no permission, a file in the way). A
-// failed call leaves no new folder behind.
+// afterwards, with the reason in a few words (the system's, or which level is
+// a file). A failed call leaves no new folder behind.
 juce::File patchFolder (juce::Result& outcome);
 
 // Puts the parameters on the lab processor, plays a four-note chord and a

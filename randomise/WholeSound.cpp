@@ -49,37 +49,29 @@ void apply (DorrikProcessor& processor, const Result& result)
 
 juce::File patchFolder (juce::Result& outcome)
 {
-    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
-    const juce::File chain[3] { documents.getChildFile ("Melsor"),
-                                documents.getChildFile ("Melsor").getChildFile ("Dorrik"),
-                                documents.getChildFile ("Melsor").getChildFile ("Dorrik").getChildFile ("Patches") };
-    const auto& folder = chain[2];
+    const auto folder = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
+                            .getChildFile ("Melsor")
+                            .getChildFile ("Dorrik")
+                            .getChildFile ("Patches");
     outcome = juce::Result::ok();
 
-    if (folder.isDirectory())
-        return folder;
-
-    // Only our own folders are made: a missing documents folder is the
-    // user's to create, not ours.
-    if (documents == juce::File() || ! documents.isDirectory())
-    {
-        outcome = juce::Result::fail ("There is no documents folder at " + documents.getFullPathName());
-        return folder;
-    }
+    // Every missing level, outermost first, the documents folder among them.
+    std::vector<juce::File> missing;
+    for (auto level = folder; ! level.isDirectory() && level != level.getParentDirectory(); level = level.getParentDirectory())
+        missing.insert (missing.begin(), level);
 
     // One level at a time, so that a failure can take back what this call
     // made and leave the disk as it was.
     std::vector<juce::File> made;
-    for (const auto& level : chain)
+    for (const auto& level : missing)
     {
-        if (level.isDirectory())
-            continue;
-        if (const auto created = level.createDirectory(); created.failed())
+        const auto created = level.exists() ? juce::Result::fail (level.getFileName() + " is a file, not a folder")
+                                            : level.createDirectory();
+        if (created.failed())
         {
             for (auto it = made.rbegin(); it != made.rend(); ++it)
                 it->deleteFile();
-            outcome = juce::Result::fail ("Couldn't create the folder " + level.getFullPathName() + ": "
-                                          + created.getErrorMessage());
+            outcome = created;
             return folder;
         }
         made.push_back (level);

@@ -2,8 +2,8 @@
 
 #include "editor/PatchFileTestSupport.h"
 
-#include <csignal>
-#include <sys/resource.h>
+#include <cerrno>
+#include <cstring>
 
 using namespace Dorrik;
 using namespace PatchTest;
@@ -37,15 +37,20 @@ TEST (PatchFileHostile, EveryTruncationIsRefusedOrSane)
     scramble (p, random);
     const auto text = savedText (p);
 
+    // cut before the root's name it is no patch; from there on, a damaged one
+    const auto root = text.find ("<DorrikPatch") + std::strlen ("<DorrikPatch");
     int loaded = 0;
     for (size_t length = 0; length < text.size(); ++length)
     {
-        const auto r = UI::readPatch (p, text.data(), length, "cut");
+        UI::Refusal why;
+        const auto r = UI::readPatch (p, text.data(), length, "cut", &why);
         if (r.has_value())
         {
             ++loaded;
             expectSane (p, *r);
         }
+        else
+            EXPECT_EQ (why.kind, length < root ? UI::Refusal::notAPatch : UI::Refusal::damaged) << length;
     }
     // a file cut short never loads as a patch; only the last line end may go
     EXPECT_EQ (loaded, 2);
@@ -83,7 +88,9 @@ TEST (PatchFileHostile, HugeFilesAreRefusedUnread)
     ASSERT_TRUE (r.has_value());
     EXPECT_EQ (r->name.length(), UI::maxPatchBytes - (int) head.size() - (int) tail.size());
 
-    EXPECT_FALSE (UI::readPatch (p, temp.write ("huge.dorrik", fits + " ")).has_value());
+    UI::Refusal why;
+    EXPECT_FALSE (UI::readPatch (p, temp.write ("huge.dorrik", fits + " "), &why).has_value());
+    EXPECT_EQ (why.kind, UI::Refusal::tooLarge);
 
     // a huge sparse file is never read into memory
     auto big = temp.file ("sparse.dorrik");
@@ -93,7 +100,8 @@ TEST (PatchFileHostile, HugeFilesAreRefusedUnread)
     }
     ASSERT_TRUE (big.getFileName().isNotEmpty());
     ASSERT_EQ (truncate (big.getFullPathName().toRawUTF8(), (off_t) 1 << 34), 0);
-    EXPECT_FALSE (UI::readPatch (p, big).has_value());
+    EXPECT_FALSE (UI::readPatch (p, big, &why).has_value());
+    EXPECT_EQ (why.kind, UI::Refusal::notAPatch);
 }
 
 TEST (PatchFileHostile, IllFormedUtf8BecomesReplacementCharacters)
@@ -163,17 +171,11 @@ TEST (PatchFileSave, AFailedSaveLeavesTheOldFileWhole)
 
     // a disk that fills up part way through the file: the size limit cuts the
     // write short, as a full disk does
-    rlimit before {};
-    ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &before), 0);
-    const auto oldHandler = std::signal (SIGXFSZ, SIG_IGN);
-    rlimit small = before;
-    small.rlim_cur = 1000;
-    ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &small), 0);
-    const auto saved = UI::writePatch (sound, file);
-    setrlimit (RLIMIT_FSIZE, &before);
-    std::signal (SIGXFSZ, oldHandler);
+    auto saved = juce::Result::ok();
+    withFileSizeLimit (1000, [&] { saved = UI::writePatch (sound, file); });
 
-    EXPECT_FALSE (saved);
+    EXPECT_TRUE (saved.failed());
+    EXPECT_EQ (saved.getErrorMessage(), juce::String (std::strerror (EFBIG)));
     juce::MemoryBlock now;
     file.loadFileAsData (now);
     EXPECT_EQ (toString (now), old);

@@ -6,7 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <functional>
 #include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace PatchTest
@@ -26,7 +33,11 @@ struct TempFolder
     juce::File write (const juce::String& name, const std::string& bytes) const
     {
         auto f = file (name);
-        f.replaceWithData (bytes.data(), bytes.size());
+        // the framework deletes a file it is to fill with nothing
+        if (bytes.empty())
+            f.deleteFile() && f.create();
+        else
+            f.replaceWithData (bytes.data(), bytes.size());
         return f;
     }
 
@@ -39,6 +50,52 @@ struct TempFolder
         return result;
     }
 };
+
+// A folder that takes no new files, with the system's error for a try: a
+// folder of ours without write permission, or, where that does not stop
+// the user (root), the system's own /sys. error is 0 when there is none.
+struct ReadOnlyFolder
+{
+    explicit ReadOnlyFolder (const juce::File& ownFolder)
+        : own (ownFolder)
+    {
+        own.createDirectory();
+        chmod (own.getFullPathName().toRawUTF8(), 0555);
+        for (const auto& candidate : { own, juce::File ("/sys") })
+        {
+            const auto probe = candidate.getChildFile ("dorrik-probe").getFullPathName();
+            const int fd = open (probe.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+            if (fd < 0)
+            {
+                folder = candidate;
+                error = errno;
+                return;
+            }
+            close (fd);
+            unlink (probe.toRawUTF8());
+        }
+    }
+
+    ~ReadOnlyFolder() { chmod (own.getFullPathName().toRawUTF8(), 0755); }
+
+    juce::File own, folder;
+    int error = 0;
+};
+
+// Runs write with the process's file size limit at `bytes`: a write that
+// passes it is cut short, as on a disk that fills up.
+inline void withFileSizeLimit (rlim_t bytes, const std::function<void()>& write)
+{
+    rlimit before {};
+    ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &before), 0);
+    const auto oldHandler = std::signal (SIGXFSZ, SIG_IGN);
+    rlimit small = before;
+    small.rlim_cur = bytes;
+    ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &small), 0);
+    write();
+    setrlimit (RLIMIT_FSIZE, &before);
+    std::signal (SIGXFSZ, oldHandler);
+}
 
 // Every parameter but "transpose" and "volume" to a value of its own, and
 // materials and a name that no preset has.
@@ -114,6 +171,30 @@ inline void expectSane (const DorrikProcessor& p, const Dorrik::Randomise::Resul
         EXPECT_LE (m, 5.0f);
     }
 }
+
+// A message box as the panel asked for it, and what answers it.
+struct Alert
+{
+    juce::String title, message;
+    juce::MessageBoxIconType icon;
+    juce::StringArray buttons;
+    std::function<void (int)> done;
+};
+
+// Every message box a panel shows, recorded instead of shown.
+struct Alerts : std::vector<Alert>
+{
+    std::function<void (const juce::MessageBoxOptions&, std::function<void (int)>)> recorder()
+    {
+        return [this] (const juce::MessageBoxOptions& o, std::function<void (int)> done)
+        {
+            juce::StringArray buttons;
+            for (int i = 0; i < o.getNumButtons(); ++i)
+                buttons.add (o.getButtonText (i));
+            push_back ({ o.getTitle(), o.getMessage(), o.getIconType(), buttons, std::move (done) });
+        };
+    }
+};
 
 inline std::string toString (const juce::MemoryBlock& block)
 {

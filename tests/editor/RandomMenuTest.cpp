@@ -1,5 +1,10 @@
 #include "editor/Panel.h"
 #include "editor/PatchFileTestSupport.h"
+#include "support/TemporaryHome.h"
+
+#include <cerrno>
+#include <cstring>
+#include <iostream>
 
 using namespace Dorrik;
 using namespace PatchTest;
@@ -7,14 +12,6 @@ using Dorrik::Randomise::Result;
 
 namespace
 {
-    struct Alert
-    {
-        juce::String title, message;
-        juce::MessageBoxIconType icon;
-        juce::StringArray buttons;
-        std::function<void (int)> done;
-    };
-
     // A panel on a processor, with the message boxes and the sound makers
     // replaced by recorders.
     struct RandomMenuTest : ::testing::Test
@@ -22,7 +19,7 @@ namespace
         DorrikProcessor processor;
         std::unique_ptr<UI::Panel> panel = std::make_unique<UI::Panel> (processor);
         TempFolder temp;
-        std::vector<Alert> alerts;
+        Alerts alerts;
         juce::Random random { 17 };
 
         struct Call
@@ -52,13 +49,7 @@ namespace
         void SetUp() override
         {
             panel->lastFolder = temp.folder;
-            panel->showAlert = [this] (const juce::MessageBoxOptions& o, std::function<void (int)> done)
-            {
-                juce::StringArray buttons;
-                for (int i = 0; i < o.getNumButtons(); ++i)
-                    buttons.add (o.getButtonText (i));
-                alerts.push_back ({ o.getTitle(), o.getMessage(), o.getIconType(), buttons, std::move (done) });
-            };
+            panel->showAlert = alerts.recorder();
             panel->generators.generate = [this] (DorrikProcessor&, const Result& base, Randomise::Character c, int mask, juce::Random&)
             {
                 calls.push_back ({ "generate", base, (int) c, mask });
@@ -94,6 +85,28 @@ namespace
             return out;
         }
     };
+
+    // An alert's text wraps only at spaces: no run of it may be wider than
+    // the alert can show, nor the whole so long that the alert grows past
+    // the screen.
+    void expectFitsAnAlert (const juce::String& message)
+    {
+        EXPECT_LE (message.length(), 160) << message;
+        for (const auto& run : juce::StringArray::fromTokens (message, " \n", ""))
+            EXPECT_LE (run.length(), 62) << run;
+    }
+
+    // A path as an alert shows it: whole when short, else its first 29 and
+    // last 30 characters around an ellipsis.
+    void expectShownPath (const juce::String& shown, const juce::String& path)
+    {
+        if (path.length() <= 60)
+        {
+            EXPECT_EQ (shown, path);
+            return;
+        }
+        EXPECT_EQ (shown, path.substring (0, 29) + juce::String (juce::CharPointer_UTF8 ("\xe2\x80\xa6")) + path.substring (path.length() - 30));
+    }
 
     void expectSameResult (const Result& a, const Result& b)
     {
@@ -283,7 +296,7 @@ TEST_F (RandomMenuTest, LoadThenUndo)
     expectSameSound (before, Heard (processor));
 }
 
-TEST_F (RandomMenuTest, AFileThatIsNoPatchChangesNothing)
+TEST_F (RandomMenuTest, ARefusedFileChangesNothingAndTheAlertSaysWhy)
 {
     scramble (processor, random);
     panel->randomChosen (40);
@@ -291,32 +304,66 @@ TEST_F (RandomMenuTest, AFileThatIsNoPatchChangesNothing)
     const auto historySize = panel->history.size();
     const int panics = processor.panicRequests.load();
 
+    DorrikProcessor other;
+    scramble (other, random);
+    const auto whole = toString (UI::patchBytes (Randomise::current (other)));
+    const auto limit = (size_t) UI::maxPatchBytes;
     const auto folder = temp.folder.getChildFile ("elsewhere");
     folder.createDirectory();
-    for (const auto& f : { temp.write ("elsewhere/Letter.xml", "<Letter/>"), folder.getChildFile ("missing.dorrik"), folder })
+    const auto longName = juce::String::repeatedString ("Long ", 40) + "name.dorrik";
+
+    struct Case
     {
+        juce::File file;
+        juce::String message;
+    };
+    const Case cases[] {
+        // not a patch at all
+        { temp.write ("elsewhere/Letter.xml", "<Letter/>"), "Letter.xml isn't a Dorrik patch." },
+        { temp.write ("elsewhere/notes.dorrik", "Remember the milk"), "notes.dorrik isn't a Dorrik patch." },
+        { temp.write ("elsewhere/empty.dorrik", ""), "empty.dorrik isn't a Dorrik patch." },
+        { temp.write ("elsewhere/zeros.dorrik", std::string (limit + 1, '\0')), "zeros.dorrik isn't a Dorrik patch." },
+        // a patch, cut short or broken
+        { temp.write ("elsewhere/cut.dorrik", whole.substr (0, whole.size() / 2)), "cut.dorrik is a damaged Dorrik patch." },
+        { temp.write ("elsewhere/cut in the root.dorrik", "<DorrikPatch name=\"Ti"), "cut in the root.dorrik is a damaged Dorrik patch." },
+        { temp.write ("elsewhere/unmatched.dorrik", "<?xml version=\"1.0\"?>\n<dorrikpatch><param id=\"a_x\" value=\"1\"></dorrikpatch>"),
+          "unmatched.dorrik is a damaged Dorrik patch." },
+        // a patch over the size limit
+        { temp.write ("elsewhere/huge.dorrik", "<DorrikPatch name=\"" + std::string (limit, 'x') + "\"/>"),
+          "huge.dorrik is too large for a Dorrik patch." },
+        // the system could not read it
+        { folder.getChildFile ("missing.dorrik"), "missing.dorrik can't be read: " + juce::String (std::strerror (ENOENT)) + "." },
+        { folder, "elsewhere can't be read: " + juce::String (std::strerror (EISDIR)) + "." },
+        // a long name is cut in the middle
+        { temp.write ("elsewhere/" + longName, "<Letter/>"),
+          juce::String (juce::CharPointer_UTF8 ("Long Long Long Long Long Long\xe2\x80\xa6ong Long Long Long name.dorrik isn't a Dorrik patch.")) },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.file.getFileName().toStdString());
         panel->lastFolder = juce::File();
         alerts.clear();
-        panel->loadPatchFrom (f);
+        panel->loadPatchFrom (c.file);
         ASSERT_EQ (alerts.size(), 1u);
         EXPECT_EQ (alerts[0].title, "Dorrik");
-        EXPECT_EQ (alerts[0].message, f.getFileName() + " isn't a Dorrik patch.");
+        EXPECT_EQ (alerts[0].message, c.message);
         EXPECT_EQ (alerts[0].icon, juce::MessageBoxIconType::WarningIcon);
-        EXPECT_EQ (panel->lastFolder, f.getParentDirectory());
+        expectFitsAnAlert (alerts[0].message);
+        EXPECT_EQ (panel->lastFolder, c.file.getParentDirectory());
     }
     expectSameSound (before, Heard (processor));
     EXPECT_EQ (panel->history.size(), historySize);
     EXPECT_EQ (processor.panicRequests.load(), panics);
 }
 
-TEST_F (RandomMenuTest, SaveCorrectsTheExtensionAndNamesThePatch)
+TEST_F (RandomMenuTest, SaveAddsTheExtensionAndNamesThePatch)
 {
     const int historySize = (int) panel->history.size();
     panel->lastFolder = juce::File();
-    panel->savePatchAs (temp.file ("x.txt"));
+    panel->savePatchAs (temp.file ("x"));
 
     EXPECT_TRUE (alerts.empty());
-    EXPECT_FALSE (temp.file ("x.txt").exists());
+    EXPECT_FALSE (temp.file ("x").exists());
     EXPECT_EQ (processor.getPatchName(), "x");
     EXPECT_EQ (panel->presetBox.getText(), "x");
     EXPECT_EQ (panel->lastFolder, temp.folder);
@@ -342,20 +389,171 @@ TEST_F (RandomMenuTest, SaveCorrectsTheExtensionAndNamesThePatch)
     }
     processor.setPatchName ("a/b:c?");
     EXPECT_EQ (panel->proposedPatchFile(), temp.file (juce::File::createLegalFileName ("a/b:c?") + ".dorrik"));
+    const TestSupport::TemporaryHome home;
     panel->lastFolder = temp.file ("gone");
-    EXPECT_EQ (panel->patchStartFolder(), Randomise::patchFolder());
+    EXPECT_EQ (panel->patchStartFolder(), home.patches());
 }
 
-TEST_F (RandomMenuTest, AFailedSaveSaysSo)
+TEST_F (RandomMenuTest, AFailedSaveKeepsTheNameAndTheAlertSaysWhy)
 {
-    const auto file = temp.file ("no such folder").getChildFile ("Lost.dorrik");
-    panel->savePatchAs (file);
+    struct Case
+    {
+        const char* what;
+        juce::File chosen;
+        int error;
+        bool fullDisk = false;
+    };
+    std::vector<Case> cases {
+        { "a folder that is not there", temp.file ("no such folder").getChildFile ("Lost"), ENOENT },
+        { "a file where a folder should be", temp.write ("plain", "not a folder").getChildFile ("Lost"), ENOTDIR },
+        { "a name longer than the file system allows", temp.file (juce::String::repeatedString ("x", 300)), ENAMETOOLONG },
+        // the size limit cuts the write short, as a full disk does
+        { "a disk that fills up part way", temp.file ("Full"), EFBIG, true },
+    };
+    const ReadOnlyFolder readOnly (temp.file ("locked"));
+    if (readOnly.error != 0)
+        cases.push_back ({ "a read-only folder", readOnly.folder.getChildFile ("Lost"), readOnly.error });
+    else
+        std::cout << "No folder here refuses new files; the read-only case is left out.\n";
+
+    processor.setPatchName ("Before");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        alerts.clear();
+        const auto names = temp.names();
+        if (c.fullDisk)
+            withFileSizeLimit (1000, [&] { panel->savePatchAs (c.chosen); });
+        else
+            panel->savePatchAs (c.chosen);
+
+        ASSERT_EQ (alerts.size(), 1u);
+        EXPECT_EQ (alerts[0].title, "Dorrik");
+        EXPECT_EQ (alerts[0].icon, juce::MessageBoxIconType::WarningIcon);
+        const auto reason = juce::String (std::strerror (c.error));
+        const auto& message = alerts[0].message;
+        EXPECT_TRUE (message.startsWith ("Couldn't save ")) << message;
+        EXPECT_TRUE (message.endsWith (": " + reason)) << message;
+        expectShownPath (message.fromFirstOccurrenceOf ("Couldn't save ", false, false).upToLastOccurrenceOf (": " + reason, false, false),
+                         c.chosen.getFullPathName() + ".dorrik");
+        expectFitsAnAlert (message);
+
+        EXPECT_EQ (processor.getPatchName(), "Before");
+        EXPECT_EQ (panel->presetBox.getText(), "Before");
+        EXPECT_FALSE (c.chosen.getSiblingFile (c.chosen.getFileName() + ".dorrik").exists());
+        EXPECT_EQ (temp.names(), names); // no temporary file left behind
+        EXPECT_TRUE (readOnly.own.findChildFiles (juce::File::findFilesAndDirectories, false).isEmpty());
+    }
+}
+
+TEST_F (RandomMenuTest, ATypedNameKeepsEveryCharacter)
+{
+    struct Case
+    {
+        const char* chosen;
+        const char* file;
+        const char* name;
+    };
+    const Case cases[] {
+        { "My Patch v1.2", "My Patch v1.2.dorrik", "My Patch v1.2" },
+        { "My Patch v1.3", "My Patch v1.3.dorrik", "My Patch v1.3" }, // no question about v1.2
+        { "x.txt", "x.txt.dorrik", "x.txt" },
+        { "v2.", "v2..dorrik", "v2." },
+        { "Bright.dorrik", "Bright.dorrik", "Bright" },
+        { "Loud.DORRIK", "Loud.DORRIK", "Loud" },
+        { "Twice.dorrik.dorrik", "Twice.dorrik.dorrik", "Twice.dorrik" },
+    };
+    juce::StringArray written;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.chosen);
+        panel->savePatchAs (temp.file (c.chosen));
+        EXPECT_TRUE (alerts.empty());
+        EXPECT_EQ (processor.getPatchName(), c.name);
+        EXPECT_EQ (panel->presetBox.getText(), c.name);
+        const auto r = UI::readPatch (processor, temp.file (c.file));
+        ASSERT_TRUE (r.has_value());
+        EXPECT_EQ (r->name, c.name);
+        written.add (c.file);
+    }
+    written.sort (false);
+    EXPECT_EQ (temp.names(), written);
+}
+
+TEST_F (RandomMenuTest, TheDialogsMakeThePatchFolderOrSayWhyNot)
+{
+    TestSupport::TemporaryHome home;
+    panel->lastFolder = juce::File();
+    std::vector<juce::File> opened;
+    const auto open = [&] (const juce::File& start) { opened.push_back (start); };
+
+    // no documents folder: it is made, and the patch folder in it
+    panel->inStartFolder (open);
+    EXPECT_TRUE (alerts.empty());
+    ASSERT_EQ (opened.size(), 1u);
+    EXPECT_EQ (opened[0], home.patches());
+    EXPECT_TRUE (home.patches().isDirectory());
+
+    // a file where the documents folder should be: the alert says why, then
+    // the dialog opens in the nearest folder there is
+    home.documents().deleteRecursively();
+    ASSERT_TRUE (home.documents().replaceWithText ("not a folder"));
+    opened.clear();
+    panel->inStartFolder (open);
     ASSERT_EQ (alerts.size(), 1u);
-    EXPECT_EQ (alerts[0].title, "Dorrik");
-    EXPECT_EQ (alerts[0].message, "Couldn't save " + file.getFullPathName());
-    EXPECT_EQ (alerts[0].icon, juce::MessageBoxIconType::WarningIcon);
-    EXPECT_EQ (processor.getPatchName(), "Lost"); // the name has changed all the same
-    EXPECT_EQ (panel->presetBox.getText(), "Lost");
+    EXPECT_TRUE (opened.empty());
+    const auto& message = alerts[0].message;
+    const juce::String reason = "Documents is a file, not a folder";
+    EXPECT_TRUE (message.startsWith ("Couldn't create the patch folder ")) << message;
+    EXPECT_TRUE (message.endsWith (": " + reason)) << message;
+    expectShownPath (message.fromFirstOccurrenceOf ("patch folder ", false, false).upToLastOccurrenceOf (": " + reason, false, false),
+                     home.patches().getFullPathName());
+    expectFitsAnAlert (message);
+    alerts[0].done (0);
+    ASSERT_EQ (opened.size(), 1u);
+    EXPECT_EQ (opened[0], home.home);
+    EXPECT_EQ (home.documents().loadFileAsString(), "not a folder");
+
+    // the panel closed while the alert was open
+    alerts.clear();
+    opened.clear();
+    panel->inStartFolder (open);
+    ASSERT_EQ (alerts.size(), 1u);
+    panel.reset();
+    alerts[0].done (0);
+    EXPECT_TRUE (opened.empty());
+}
+
+TEST_F (RandomMenuTest, LongNamesAreCutInTheMenuAndTheAlerts)
+{
+    struct Case
+    {
+        juce::String name, undo;
+    };
+    const juce::String forty = "Forty characters of patch name, no more.";
+    ASSERT_EQ (forty.length(), 40);
+    const Case cases[] {
+        { forty, "Undo (back to " + forty + ")" },
+        { forty + "!", juce::String (juce::CharPointer_UTF8 ("Undo (back to Forty characters of patch name, no more\xe2\x80\xa6)")) },
+        { juce::String::repeatedString ("Very long name ", 20),
+          juce::String (juce::CharPointer_UTF8 ("Undo (back to Very long name Very long name Very long\xe2\x80\xa6)")) },
+    };
+    for (const auto& c : cases)
+    {
+        processor.setPatchName (c.name);
+        panel->randomChosen (4);
+        EXPECT_EQ (items (panel->buildRandomMenu()).back().text, c.undo);
+    }
+
+    // the question before a file is replaced
+    const auto stem = juce::String::repeatedString ("Very long name ", 13); // 202 bytes with the extension
+    temp.write (stem + ".dorrik", "<DorrikPatch/>");
+    panel->savePatchAs (temp.file (stem));
+    ASSERT_EQ (alerts.size(), 1u);
+    EXPECT_EQ (alerts[0].message,
+               juce::String (juce::CharPointer_UTF8 ("Very long name Very long name\xe2\x80\xa6ng name Very long name .dorrik already exists. "
+                                                     "Do you want to replace it?")));
+    expectFitsAnAlert (alerts[0].message);
 }
 
 TEST_F (RandomMenuTest, NoPatchIsReplacedWithoutAWarning)
@@ -366,21 +564,21 @@ TEST_F (RandomMenuTest, NoPatchIsReplacedWithoutAWarning)
     processor.setPatchName ("Before");
 
     // the dialog asked about "bright", not about "bright.dorrik"
-    for (const char* chosen : { "bright", "bright.xml" })
-    {
-        alerts.clear();
-        panel->savePatchAs (temp.file (chosen));
-        ASSERT_EQ (alerts.size(), 1u) << chosen;
-        EXPECT_EQ (alerts[0].title, "Dorrik");
-        EXPECT_EQ (alerts[0].icon, juce::MessageBoxIconType::WarningIcon);
-        EXPECT_TRUE (alerts[0].message.contains ("bright.dorrik"));
-        EXPECT_EQ (alerts[0].buttons, juce::StringArray ("Replace", "Cancel"));
-        EXPECT_EQ (contents(), old); // nothing written while it asks
+    panel->savePatchAs (temp.file ("bright"));
+    ASSERT_EQ (alerts.size(), 1u);
+    EXPECT_EQ (alerts[0].title, "Dorrik");
+    EXPECT_EQ (alerts[0].icon, juce::MessageBoxIconType::WarningIcon);
+    EXPECT_EQ (alerts[0].message, "bright.dorrik already exists. Do you want to replace it?");
+    EXPECT_EQ (alerts[0].buttons, juce::StringArray ("Replace", "Cancel"));
+    EXPECT_EQ (contents(), old); // nothing written while it asks
 
-        alerts[0].done (0); // Cancel
-        EXPECT_EQ (contents(), old);
-        EXPECT_EQ (processor.getPatchName(), "Before");
-    }
+    alerts[0].done (0); // Cancel
+    EXPECT_EQ (contents(), old);
+    EXPECT_EQ (processor.getPatchName(), "Before");
+
+    alerts.clear();
+    panel->savePatchAs (temp.file ("bright"));
+    ASSERT_EQ (alerts.size(), 1u);
 
     alerts[0].done (1); // Replace
     EXPECT_NE (contents(), old);

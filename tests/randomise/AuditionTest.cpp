@@ -276,6 +276,8 @@ TEST (GatedDbTest, Figures)
         { "4799 samples: one block, the rest ignored",
           stereo (4799, [] (int, int i) { return i < 2400 ? 0.5f : 1.0f; }), -6.0206f, 0.001f },
         { "silence", stereo (48000, [] (int, int) { return 0.0f; }), -100.0f, 0.0f },
+        { "near silence: the floor", stereo (48000, [] (int, int) { return 1e-10f; }), -100.0f, 0.0f },  // 10 log10 (1e-20) = -200
+        { "just above the floor", stereo (48000, [] (int, int) { return 2e-5f; }), -93.979f, 0.001f },
         { "full-scale sine", stereo (48000, [] (int, int i) { return sine (1.0f, 1000.0, i); }), -3.0103f, 0.01f },
         { "one channel at full scale", stereo (2400, [] (int ch, int) { return ch == 0 ? 1.0f : 0.0f; }), -3.0103f, 0.001f },
         { "a block 40 dB down is gated out",
@@ -327,6 +329,15 @@ TEST (MeasureTest, FiguresOfKnownRenders)
     EXPECT_NEAR (d.peakDb, -2.4988f, 0.001f);
     EXPECT_EQ (d.brightHz, 0.0f);
     EXPECT_NEAR (d.loudDb, (-5.0515f + -100.0f) * 0.5f, 0.001f);  // mean of 10 log10 (0.3125) and silence
+}
+
+TEST (MeasureTest, NearSilenceMeasuresTheFloor)
+{
+    const auto faint = stereo (288000, [] (int, int i) { return sine (1e-10f, 440.0, i); });
+    const auto m = measureRenders (faint, faint);
+    EXPECT_TRUE (m.ok);
+    EXPECT_EQ (m.loudDb, -100.0f);
+    EXPECT_EQ (m.peakDb, -100.0f);
 }
 
 TEST (MeasureTest, SilenceAndNonFiniteChords)

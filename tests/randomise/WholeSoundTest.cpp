@@ -1,10 +1,13 @@
 #include "randomise/Randomise.h"
 #include "processor/Presets.h"
+#include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <set>
@@ -290,39 +293,8 @@ TEST (WholeSoundTest, BadRecords)
 namespace
 {
 // Points the user's home (and so the documents folder) at a fresh folder.
-struct PatchFolderTest : ::testing::Test
+struct PatchFolderTest : ::testing::Test, TestSupport::TemporaryHome
 {
-    void SetUp() override
-    {
-        if (const char* old = std::getenv ("HOME"))
-            savedHome = old;
-        home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("dorrik-home", "");
-        ASSERT_TRUE (home.createDirectory().wasOk());
-        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-    }
-
-    void TearDown() override
-    {
-        if (savedHome.isNotEmpty())
-            setenv ("HOME", savedHome.toRawUTF8(), 1);
-        home.deleteRecursively();
-    }
-
-    // Everything under home, with each file's content.
-    std::map<juce::String, juce::String> tree() const
-    {
-        std::map<juce::String, juce::String> found;
-        for (const auto& f : home.findChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, true, "*",
-                                                  juce::File::FollowSymlinks::no))
-            found[f.getRelativePathFrom (home)] = f.isDirectory() ? "<folder>" : f.loadFileAsString();
-        return found;
-    }
-
-    juce::File documents() const { return home.getChildFile ("Documents"); }
-    juce::File patches() const { return documents().getChildFile ("Melsor/Dorrik/Patches"); }
-
-    juce::File home;
-    juce::String savedHome;
 };
 } // namespace
 
@@ -344,7 +316,7 @@ TEST_F (PatchFolderTest, CreatedOnceUnderDocuments)
     EXPECT_EQ (folder.getChildFile ("Kept.dorrik").loadFileAsString(), "x");
 }
 
-TEST_F (PatchFolderTest, FailuresAreReportedAndChangeNothing)
+TEST_F (PatchFolderTest, AMissingDocumentsFolderIsMadeToo)
 {
     struct Case
     {
@@ -353,12 +325,49 @@ TEST_F (PatchFolderTest, FailuresAreReportedAndChangeNothing)
     };
     const Case cases[] {
         { "no documents folder", [] (PatchFolderTest&) {} },
+        // the user's folder list names one that is gone: the framework falls back to ~/Documents
+        { "a documents folder named but gone",
+          [] (PatchFolderTest& t)
+          {
+              t.home.getChildFile (".config").createDirectory();
+              t.home.getChildFile (".config/user-dirs.dirs").replaceWithText ("XDG_DOCUMENTS_DIR=\"$HOME/Gone\"\n");
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        for (const auto& child : home.findChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, false))
+            child.deleteRecursively();
+        c.prepare (*this);
+
+        auto outcome = juce::Result::fail ("untouched");
+        EXPECT_EQ (patchFolder (outcome), patches());
+        EXPECT_TRUE (outcome.wasOk()) << outcome.getErrorMessage();
+        EXPECT_TRUE (patches().isDirectory());
+    }
+}
+
+TEST_F (PatchFolderTest, FailuresSayWhyAndChangeNothing)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (PatchFolderTest&)> prepare;
+        const char* reason;
+    };
+    const Case cases[] {
+        { "a file where the documents folder should be",
+          [] (PatchFolderTest& t) { t.documents().replaceWithText ("d"); }, "Documents is a file, not a folder" },
         { "a file where Melsor should be",
-          [] (PatchFolderTest& t) { t.documents().createDirectory(); t.documents().getChildFile ("Melsor").replaceWithText ("m"); } },
+          [] (PatchFolderTest& t) { t.documents().createDirectory(); t.documents().getChildFile ("Melsor").replaceWithText ("m"); },
+          "Melsor is a file, not a folder" },
         { "a file where Dorrik should be",
-          [] (PatchFolderTest& t) { t.documents().getChildFile ("Melsor").createDirectory(); t.documents().getChildFile ("Melsor/Dorrik").replaceWithText ("d"); } },
+          [] (PatchFolderTest& t) { t.documents().getChildFile ("Melsor").createDirectory(); t.documents().getChildFile ("Melsor/Dorrik").replaceWithText ("d"); },
+          "Dorrik is a file, not a folder" },
         { "a file where Patches should be",
-          [] (PatchFolderTest& t) { t.documents().getChildFile ("Melsor/Dorrik").createDirectory(); t.patches().replaceWithText ("p"); } },
+          [] (PatchFolderTest& t) { t.documents().getChildFile ("Melsor/Dorrik").createDirectory(); t.patches().replaceWithText ("p"); },
+          "Patches is a file, not a folder" },
     };
 
     for (const auto& c : cases)
@@ -372,7 +381,7 @@ TEST_F (PatchFolderTest, FailuresAreReportedAndChangeNothing)
         auto outcome = juce::Result::ok();
         const auto folder = patchFolder (outcome);
         EXPECT_TRUE (outcome.failed());
-        EXPECT_FALSE (outcome.getErrorMessage().isEmpty());
+        EXPECT_EQ (outcome.getErrorMessage(), c.reason);
         EXPECT_EQ (folder, patches());
         EXPECT_FALSE (folder.isDirectory());
         EXPECT_EQ (tree(), before);
@@ -384,13 +393,14 @@ TEST_F (PatchFolderTest, FailuresAreReportedAndChangeNothing)
 TEST_F (PatchFolderTest, DocumentsWhereNothingCanBeMade)
 {
     // The user's documents folder on a file system that takes no new folders,
-    // whoever runs the test.
+    // whoever runs the test: the system's reason comes back.
     ASSERT_TRUE (home.getChildFile (".config").createDirectory().wasOk());
     ASSERT_TRUE (home.getChildFile (".config/user-dirs.dirs").replaceWithText ("XDG_DOCUMENTS_DIR=\"/proc/self\"\n"));
 
     auto outcome = juce::Result::ok();
     const auto folder = patchFolder (outcome);
     EXPECT_TRUE (outcome.failed());
+    EXPECT_EQ (outcome.getErrorMessage(), juce::String (std::strerror (ENOENT)));
     EXPECT_EQ (folder, juce::File ("/proc/self/Melsor/Dorrik/Patches"));
     EXPECT_FALSE (folder.exists());
 }
