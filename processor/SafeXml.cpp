@@ -1,8 +1,11 @@
 #include "processor/SafeXml.h"
 
-#include <algorithm>
-#include <cstdint>
-#include <string>
+#include <glib.h>
+#include <pugixml.hpp>
+
+#include <cstring>
+#include <utility>
+#include <vector>
 
 namespace Dorrik
 {
@@ -13,88 +16,107 @@ namespace
     // root and its param children.
     constexpr int maxDepth = 32;
 
-    // The framework steps over a UTF-8 lead byte without looking at what
-    // follows and takes overlong forms apart inconsistently, so ill-formed text
-    // could carry its parser past the end or save an element it cannot read
-    // back. Each byte that does not start a well-formed sequence becomes
-    // U+FFFD; the text ends at the first zero byte, as it would for the framework.
-    std::string wellFormedUtf8 (const std::uint8_t* bytes, size_t size)
+    // Ours have five attributes at most. The framework's element looks each new
+    // one up along a list, so that a megabyte of them would take half a minute.
+    constexpr int maxAttributes = 256;
+
+    // Entities and character references are expanded; white space and line
+    // ends in attribute values stay as written, as the framework reads them.
+    // A DTD and processing instructions become nodes, to be refused; comments,
+    // CDATA sections and DTD entities are skipped unread.
+    constexpr unsigned parseOptions = pugi::parse_escapes | pugi::parse_doctype | pugi::parse_pi | pugi::parse_declaration;
+
+    // The parser passes bytes through as they are and writes a character
+    // reference of any number: each byte that does not start a well-formed
+    // UTF-8 sequence becomes U+FFFD, which the framework's strings require.
+    juce::String wellFormed (const char* utf8)
     {
-        std::string out;
-        out.reserve (size);
-        for (size_t i = 0; i < size && bytes[i] != 0;)
-        {
-            const auto lead = bytes[i];
-            size_t extra = 0;
-            std::uint8_t low = 0x80, high = 0xbf; // allowed range of the second byte
+        if (g_utf8_validate (utf8, -1, nullptr))
+            return juce::String::fromUTF8 (utf8);
 
-            if (lead >= 0xc2 && lead <= 0xdf)       extra = 1;
-            else if (lead == 0xe0)                  { extra = 2; low = 0xa0; }
-            else if (lead == 0xed)                  { extra = 2; high = 0x9f; }
-            else if (lead >= 0xe1 && lead <= 0xef)  extra = 2;
-            else if (lead == 0xf0)                  { extra = 3; low = 0x90; }
-            else if (lead >= 0xf1 && lead <= 0xf3)  extra = 3;
-            else if (lead == 0xf4)                  { extra = 3; high = 0x8f; }
-            else if (lead >= 0x80)                  extra = 4; // never the start of a sequence
-
-            bool wellFormed = extra < 4 && i + extra < size;
-            for (size_t k = 1; wellFormed && k <= extra; ++k)
-                wellFormed = k == 1 ? bytes[i + 1] >= low && bytes[i + 1] <= high
-                                    : (bytes[i + k] & 0xc0) == 0x80;
-
-            if (wellFormed)
-            {
-                out.append (reinterpret_cast<const char*> (bytes + i), extra + 1);
-                i += extra + 1;
-            }
-            else
-            {
-                out += "\xef\xbf\xbd";
-                ++i;
-            }
-        }
-        return out;
+        auto* repaired = g_utf8_make_valid (utf8, -1);
+        const auto text = juce::String::fromUTF8 (repaired);
+        g_free (repaired);
+        return text;
     }
 
-    // An upper bound on how deeply the elements of an XML text nest.
-    int nestingDepth (const juce::String& text)
+    bool tooManyAttributes (const pugi::xml_node& node)
     {
-        int depth = 0, deepest = 0;
-        for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+        int count = 0;
+        for (auto attribute = node.first_attribute(); attribute; attribute = attribute.next_attribute())
+            if (++count > maxAttributes)
+                return true;
+        return false;
+    }
+
+    // A DTD, a processing instruction after the document's first node, or an
+    // element nested too deeply or with too many attributes. The parser walks
+    // its tree without recursion.
+    struct Refusal : pugi::xml_tree_walker
+    {
+        bool found = false;
+
+        bool for_each (pugi::xml_node& node) override
         {
-            if (*p == '<')
+            const auto type = node.type();
+            found = type == pugi::node_doctype
+                    || ((type == pugi::node_pi || type == pugi::node_declaration) && node != node.root().first_child())
+                    || (type == pugi::node_element && (depth() >= maxDepth || tooManyAttributes (node))); // the root at depth 0
+            return ! found;
+        }
+    };
+
+    std::unique_ptr<juce::XmlElement> toElement (pugi::xml_node root)
+    {
+        auto result = std::make_unique<juce::XmlElement> (wellFormed (root.name()));
+        std::vector<std::pair<pugi::xml_node, juce::XmlElement*>> pending { { root, result.get() } };
+
+        while (! pending.empty())
+        {
+            const auto [node, element] = pending.back();
+            pending.pop_back();
+
+            for (const auto& attribute : node.attributes())
             {
-                const auto next = p[1];
-                if (next == '/')
-                    --depth;
-                else if (next != '!' && next != '?')
-                    deepest = std::max (deepest, ++depth);
+                const auto name = wellFormed (attribute.name());
+                if (! element->hasAttribute (name))
+                    element->setAttribute (name, wellFormed (attribute.value()));
             }
-            else if (*p == '/' && p[1] == '>')
+
+            // Last child first: prepending takes no walk along the list.
+            for (auto child = node.last_child(); child; child = child.previous_sibling())
             {
-                --depth;
+                if (child.type() != pugi::node_element)
+                    continue;
+
+                auto* copy = new juce::XmlElement (wellFormed (child.name()));
+                element->prependChildElement (copy);
+                pending.emplace_back (child, copy);
             }
         }
-        return deepest;
+        return result;
     }
 } // namespace
 
 std::unique_ptr<juce::XmlElement> parseUntrustedXml (const void* utf8, size_t size)
 {
-    if (utf8 == nullptr || size == 0)
+    if (utf8 == nullptr)
         return {};
 
-    // The parser looks a few characters ahead of where it is and, after some
-    // malformed entities, steps over the terminator; zeros behind the text (the
-    // string keeps them, as it copies UTF-8 bytes as they are) stop it there.
-    auto bytes = wellFormedUtf8 (static_cast<const std::uint8_t*> (utf8), size);
-    bytes.append (16, '\0');
-    const auto text = juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
+    if (const auto* zero = std::memchr (utf8, 0, size))
+        size = (size_t) (static_cast<const char*> (zero) - static_cast<const char*> (utf8));
 
-    if (text.contains ("<!DOCTYPE") || text.trimStart().indexOf (1, "<?") >= 0 || nestingDepth (text) > maxDepth)
+    pugi::xml_document document;
+    if (! document.load_buffer (utf8, size, parseOptions, pugi::encoding_utf8))
         return {};
 
-    return juce::parseXML (text);
+    Refusal refusal;
+    document.traverse (refusal);
+    const auto root = document.document_element();
+    if (refusal.found || ! root)
+        return {};
+
+    return toElement (root);
 }
 
 } // namespace Dorrik

@@ -19,16 +19,13 @@
 //    material table, the editor and the randomiser work in;
 //  - "program" is read as the framework reads a whole number, except that
 //    one beyond the int range counts as missing (0);
-//  - bytes that are not well-formed UTF-8 become U+FFFD and the text is
-//    padded with zeros before it reaches the framework's parser, which could
-//    otherwise read past its end;
+//  - bytes that are not well-formed UTF-8 become U+FFFD;
 //  - an attribute given twice keeps its first value, the one that is read
 //    (the tree would otherwise save the last);
-//  - a document with a DTD, with a processing instruction after its start, or
-//    nested more deeply than any state we write, is ignored like one that does
-//    not parse: the framework's parser expands DTD entities and descends into
-//    elements recursively without a limit, and loops for ever on a processing
-//    instruction followed by text inside an element.
+//  - a document with a DTD, with a processing instruction after its start,
+//    nested more deeply than any state we write, or with an element of
+//    hundreds of attributes, is ignored like one that does not parse
+//    (processor/SafeXml reads it without recursion).
 
 namespace
 {
@@ -153,8 +150,8 @@ namespace
         return (int) (negative ? -n : n);
     }
 
-    // XML may repeat an attribute; the tree then holds the name twice, reads the
-    // first and saves the last. Keep only the first, the one that was read.
+    // An attribute and its "base64:" form give the tree the name twice; it
+    // reads the first and saves the last. Keep only the first, the one read.
     void keepFirstOfEachProperty (juce::ValueTree& tree)
     {
         juce::NamedValueSet first;

@@ -1,5 +1,6 @@
 #include "editor/Panel.h"
 #include "editor/PatchFileTestSupport.h"
+#include "support/HostileXml.h"
 #include "support/TemporaryHome.h"
 
 #include <cerrno>
@@ -350,6 +351,29 @@ TEST_F (RandomMenuTest, ARefusedFileChangesNothingAndTheAlertSaysWhy)
         EXPECT_EQ (alerts[0].icon, juce::MessageBoxIconType::WarningIcon);
         expectFitsAnAlert (alerts[0].message);
         EXPECT_EQ (panel->lastFolder, c.file.getParentDirectory());
+    }
+    expectSameSound (before, Heard (processor));
+    EXPECT_EQ (panel->history.size(), historySize);
+    EXPECT_EQ (processor.panicRequests.load(), panics);
+}
+
+// A file built to crash the reader is refused with an alert like any other
+// that is no patch: the sound, its name and the undo history stay.
+TEST_F (RandomMenuTest, AHostileFileChangesNothing)
+{
+    scramble (processor, random);
+    panel->randomChosen (40);
+    const Heard before (processor);
+    const auto historySize = panel->history.size();
+    const int panics = processor.panicRequests.load();
+
+    for (const auto& shape : HostileXml::shapes ("DorrikPatch"))
+    {
+        if (shape.loads)
+            continue;
+        alerts.clear();
+        panel->loadPatchFrom (temp.write ("Hostile.dorrik", shape.text));
+        EXPECT_EQ (alerts.size(), 1u) << shape.what;
     }
     expectSameSound (before, Heard (processor));
     EXPECT_EQ (panel->history.size(), historySize);
