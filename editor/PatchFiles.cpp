@@ -58,18 +58,6 @@ namespace
         return (float) juce::jlimit (-largest, largest, value);
     }
 
-    // The framework's parser takes a text that stops inside the root's start
-    // tag ("<DorrikPatch name=\"Ti") for a whole element. Every complete
-    // document ends in '>' (before trailing white space), so a file cut short
-    // is refused rather than loaded as a patch of defaults.
-    bool endsLikeADocument (const std::string& utf8)
-    {
-        auto end = std::min (utf8.find ('\0'), utf8.size());
-        while (end > 0 && (utf8[end - 1] == ' ' || utf8[end - 1] == '\t' || utf8[end - 1] == '\r' || utf8[end - 1] == '\n'))
-            --end;
-        return end > 0 && utf8[end - 1] == '>';
-    }
-
     bool isPatchRoot (const juce::XmlElement* xml)
     {
         return xml != nullptr && xml->getTagName().equalsIgnoreCase (rootTag);
@@ -227,9 +215,6 @@ std::optional<Randomise::Result> readPatch (const DorrikProcessor& processor, co
 
     const auto utf8 = utf8Text (bytes, size);
     const auto broken = beginsLikeAPatch (utf8) ? Refusal::damaged : Refusal::notAPatch;
-    if (! endsLikeADocument (utf8))
-        return refuse (why, broken);
-
     const auto xml = parseUntrustedXml (utf8.data(), utf8.size());
     if (! isPatchRoot (xml.get()))
         return refuse (why, broken);
