@@ -19,7 +19,6 @@ namespace
         { 0.0f, 0.4f, 0.3f, 0.2f, 0.1f, 0.0f }
     };
 
-    struct Span { float lo, hi; };
     struct Archetype { Span attack, decay, sustain; };
     // Archetype 0's sustain is silence 40 % of the time, 5's always.
     constexpr Archetype archetypes[6] {
@@ -30,8 +29,6 @@ namespace
         { { 0.0f, 0.15f }, { 0.4f, 0.7f }, { 0.8f, 1.0f } },
         { { 0.3f, 0.6f }, { 0.75f, 0.9f }, { 0.0f, 0.0f } }
     };
-
-    float draw (juce::Random& random, Span s) { return between (random, s.lo, s.hi); }
 
     // What the modulation draws depend on, read once from the attempt.
     struct Context

@@ -10,9 +10,6 @@ namespace
     // Row of the per-character tables: Pad..Drone; anything else reads as Pad.
     int row (Character c) { return c >= Pad && c <= Drone ? c - 1 : 0; }
 
-    struct Span { float lo, hi; };
-    float draw (juce::Random& random, Span s) { return between (random, s.lo, s.hi); }
-
     // Columns: Pad, Pluck, Bell, Bass, Percussion, Drone.
     constexpr std::array<float, 3> contactWeights[6] {
         { 0.15f, 0.7f, 0.15f }, { 0.4f, 0.4f, 0.2f }, { 0.25f, 0.75f, 0.0f },
