@@ -5,8 +5,6 @@ namespace Dorrik::Randomise
 
 namespace
 {
-    bool isCharacter (Character c) { return c >= Pad && c <= Drone; }
-
     // Material positions a character's bodies A and B are drawn from.
     constexpr Span materialRanges[6] {
         { 1.8f, 5.0f }, // Pad
@@ -58,8 +56,8 @@ void bodyRecipe (Result& result, int which, Character character, juce::Random& r
     auto& params = result.params;
 
     auto range = Span { 0.0f, 5.0f };
-    if (which < 2 && isCharacter (character))
-        range = materialRanges[character - 1];
+    if (which < 2 && isRecipeCharacter (character))
+        range = materialRanges[characterRow (character)];
 
     const auto m = draw (random, range);
     (which == 0 ? result.matA : which == 1 ? result.matB : result.matC) = m;

@@ -76,12 +76,11 @@ namespace
 
 void envelopeRecipe (Result& attempt, Character c, juce::Random& random)
 {
-    if (c < Pad || c > Drone)
-        c = Pad;
+    c = recipeCharacter (c);
     auto& p = attempt.params;
 
     Context context;
-    const auto a = context.archetype = pickWeighted (random, archetypeWeights[c - 1]);
+    const auto a = context.archetype = pickWeighted (random, archetypeWeights[characterRow (c)]);
     const auto& shape = archetypes[a];
     p["attack"] = draw (random, shape.attack);
     p["ampDecay"] = draw (random, shape.decay);

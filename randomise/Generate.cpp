@@ -54,9 +54,8 @@ juce::String makeName (Character character, juce::Random& random)
     };
 
     const auto adjective = adjectives[random.nextInt (adjectives.size())];
-    // Nothing names Any: a character outside Pad..Drone takes Pad's nouns.
-    const auto found = nouns.find (character);
-    const auto& list = found != nouns.end() ? found->second : nouns.at (Pad);
+    // Nothing names Any: it takes Pad's nouns, as any character outside Pad..Drone.
+    const auto& list = nouns.at (recipeCharacter (character));
     return adjective + " " + list[random.nextInt (list.size())];
 }
 

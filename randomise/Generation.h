@@ -15,6 +15,23 @@ namespace Dorrik::Randomise
 
 using ParamMap = std::map<juce::String, float>;
 
+inline bool isRecipeCharacter (Character c)
+{
+    return c >= Pad && c <= Drone;
+}
+
+// The character a recipe draws for: anything outside Pad..Drone reads as Pad.
+inline Character recipeCharacter (Character c)
+{
+    return isRecipeCharacter (c) ? c : Pad;
+}
+
+// Row of the per-character tables (Pad..Drone) of recipeCharacter (c).
+inline int characterRow (Character c)
+{
+    return recipeCharacter (c) - Pad;
+}
+
 // The part bit of a parameter ID; 0 for "trim", which belongs to no part.
 int partOf (const juce::String& id);
 
