@@ -10,7 +10,6 @@ namespace Dorrik::Randomise
 
 namespace
 {
-    constexpr int maximumAttempts = 16;
     constexpr int allParts = 255;
 } // namespace
 
@@ -106,11 +105,10 @@ Result generate (DorrikProcessor& processor, const Result& base, Character chara
     auto start = base;
     sanitise (start, lab);
 
-    Result candidate;
-    for (int attempt = 1; attempt <= maximumAttempts; ++attempt)
+    return firstAccepted ([&] (int attempt)
     {
         const auto c = character == Any ? (Character) (random.nextInt (6) + 1) : character;
-        candidate = start;
+        auto candidate = start;
 
         std::vector<const Result*> same;
         for (size_t i = 0; i < presets.size(); ++i)
@@ -158,11 +156,8 @@ Result generate (DorrikProcessor& processor, const Result& base, Character chara
 
         if (mask == allParts)
             candidate.name = makeName (c, random);
-
-        if (candidate.accepted)
-            return candidate;
-    }
-    return candidate;
+        return candidate;
+    });
 }
 
 } // namespace Dorrik::Randomise

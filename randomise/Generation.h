@@ -15,6 +15,24 @@ namespace Dorrik::Randomise
 
 using ParamMap = std::map<juce::String, float>;
 
+// Candidates generation, crossbreeding and variation try before giving up.
+constexpr int maximumAttempts = 16;
+
+// makeAttempt (1), makeAttempt (2) and so on until a candidate is accepted,
+// which is returned; else the last one.
+template <typename MakeAttempt>
+Result firstAccepted (MakeAttempt&& makeAttempt)
+{
+    Result candidate;
+    for (int attempt = 1; attempt <= maximumAttempts; ++attempt)
+    {
+        candidate = makeAttempt (attempt);
+        if (candidate.accepted)
+            break;
+    }
+    return candidate;
+}
+
 inline bool isRecipeCharacter (Character c)
 {
     return c >= Pad && c <= Drone;
