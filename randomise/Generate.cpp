@@ -33,7 +33,7 @@ bool acceptable (const Measure& measure, Character character)
         && measure.loudDb > -50.0f
         && std::abs (measure.dc) < 0.02f
         && measure.brightHz < maximumBrightness (character)
-        && std::abs (-18.0f - measure.loudDb) <= 18.0f;
+        && std::abs (targetLoudnessDb - measure.loudDb) <= 18.0f;
 }
 
 juce::String makeName (Character character, juce::Random& random)
