@@ -3,6 +3,7 @@
 // Offline rendering and measuring in the lab processor, shared by the
 // randomiser's own source files; not part of its public header.
 
+#include "processor/PluginProcessor.h"
 #include "randomise/Randomise.h"
 
 #include <functional>

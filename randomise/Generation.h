@@ -4,6 +4,7 @@
 // parts, characters, the acceptance test, the recipes and the placements.
 // Not part of the public header.
 
+#include "processor/PluginProcessor.h"
 #include "randomise/Draws.h"
 #include "randomise/Randomise.h"
 
