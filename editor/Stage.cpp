@@ -133,6 +133,11 @@ int Stage::choice (int id, int last) const noexcept
     return static_cast<int> (juce::jlimit (0.0f, static_cast<float> (last), raw (id)));
 }
 
+bool Stage::cShown() const noexcept
+{
+    return choice (cContactId, 3) != contactOff || raw (cLevelId) > 0.0f;
+}
+
 Stage::Mapping Stage::mapping() const noexcept
 {
     const float w = static_cast<float> (getWidth()), h = static_cast<float> (getHeight());
@@ -226,7 +231,7 @@ void Stage::paint (juce::Graphics& screen)
     const int cContact = choice (cContactId, 3);
     const int cMotion = choice (cMotionId, motionWander);
     const auto k = m.toScreen (raw (cXId), raw (cYId));
-    const bool showC = cContact != contactOff || raw (cLevelId) > 0.0f;
+    const bool showC = cShown();
 
     if (cMotion != motionStill)
         drawMotionPath (g, k, m.scale, showC);

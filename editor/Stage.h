@@ -50,7 +50,8 @@ public:
     void timerCallback() override;
 
     Hit findHit (juce::Point<float> pos) const;
-    void setPosition (const juce::String& xId, const juce::String& yId, float x, float y, bool asGestures);
+    // Moves body 0..2 (A, B, Surface C) to the field point x, y.
+    void setPosition (int body, float x, float y, bool asGestures);
 
     int selected = 0;
     std::function<void (int)> onSelect;
@@ -89,6 +90,8 @@ private:
     Mapping mapping() const noexcept;
     float raw (int id) const noexcept;
     int choice (int id, int last) const noexcept;
+    // Surface C takes part: it touches the bodies or is heard.
+    bool cShown() const noexcept;
     const Body& bodyAt (int index) const noexcept;
     const float* shapeOf (int index) const noexcept;
     juce::Point<float> nodePoint (int body, int node, const Mapping&) const noexcept;
