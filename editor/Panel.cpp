@@ -7,8 +7,8 @@ namespace Dorrik::UI
 
 namespace
 {
-    const char* const tabNames[6] { "Physics", "Surface C", "Strike", "Tone", "Effects", "Output" };
-    const char* const bodySuffixes[8] { "tension", "weight", "sustain", "spring", "nonlinear", "hidamp", "hardness", "size" };
+    const char* const tabNames[] { "Physics", "Surface C", "Strike", "Tone", "Effects", "Output" };
+    const char* const bodySuffixes[] { "tension", "weight", "sustain", "spring", "nonlinear", "hidamp", "hardness", "size" };
 
     // A dial still being dragged when the editor closes would leave the host
     // inside a change gesture, since its attachment goes before the dial does:
@@ -149,7 +149,8 @@ Panel::Panel (DorrikProcessor& p)
                                                              &swayRateKnob, &warpKnob, &mixKnob })
         addAndMakeVisible (c);
 
-    for (int i = 0; i < 6; ++i)
+    static_assert (std::size (tabNames) == std::extent_v<decltype (pages)>);
+    for (int i = 0; i < (int) std::size (tabNames); ++i)
     {
         auto* tab = tabs.add (new juce::TextButton (tabNames[i]));
         tab->onClick = [this, i] { showTab (i); };
@@ -207,11 +208,12 @@ Panel::Panel (DorrikProcessor& p)
 
     // Effects
     {
-        Knob* knobs[12] { &chorusRateKnob, &chorusDepthKnob, &chorusSpreadKnob, &chorusMixKnob, &delayTimeKnob, &delayFeedbackKnob,
-                          &delayToneKnob, &delayMixKnob, &reverbSizeKnob, &reverbDampKnob, &reverbPredelayKnob, &reverbMixKnob };
-        const char* const ids[12] { "chorusRate", "chorusDepth", "chorusSpread", "chorusMix", "delayTime", "delayFeedback",
-                                    "delayTone", "delayMix", "reverbSize", "reverbDamp", "reverbPredelay", "reverbMix" };
-        for (int i = 0; i < 12; ++i)
+        Knob* knobs[] { &chorusRateKnob, &chorusDepthKnob, &chorusSpreadKnob, &chorusMixKnob, &delayTimeKnob, &delayFeedbackKnob,
+                        &delayToneKnob, &delayMixKnob, &reverbSizeKnob, &reverbDampKnob, &reverbPredelayKnob, &reverbMixKnob };
+        const char* const ids[] { "chorusRate", "chorusDepth", "chorusSpread", "chorusMix", "delayTime", "delayFeedback",
+                                  "delayTone", "delayMix", "reverbSize", "reverbDamp", "reverbPredelay", "reverbMix" };
+        static_assert (std::size (knobs) == std::size (ids));
+        for (size_t i = 0; i < std::size (ids); ++i)
             knobs[i]->bind (ids[i]);
 
         std::pair<const char*, juce::ToggleButton*> toggles[5] { { "chorusOn", &chorusOnToggle }, { "delayOn", &delayOnToggle },
@@ -332,8 +334,9 @@ void Panel::selectBody (int body)
     scanSelector.bind (prefix + "path");
     octaveStepper.bind (prefix + "octave");
 
-    Knob* knobs[8] { &tensionKnob, &weightKnob, &sustainKnob, &springKnob, &nonlinearKnob, &hidampKnob, &hardnessKnob, &sizeKnob };
-    for (int i = 0; i < 8; ++i)
+    Knob* knobs[] { &tensionKnob, &weightKnob, &sustainKnob, &springKnob, &nonlinearKnob, &hidampKnob, &hardnessKnob, &sizeKnob };
+    static_assert (std::size (knobs) == std::size (bodySuffixes));
+    for (size_t i = 0; i < std::size (knobs); ++i)
     {
         knobs[i]->bind (prefix + bodySuffixes[i]);
         setAccentProperty (knobs[i]->slider, colour);
@@ -353,7 +356,7 @@ void Panel::selectBody (int body)
 void Panel::showTab (int tab)
 {
     currentTab = tab;
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < (int) std::size (pages); ++i)
     {
         pages[i].setVisible (i == tab);
         tabs[i]->setToggleState (i == tab, juce::dontSendNotification);

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace Dorrik::UI
 {
@@ -14,6 +15,7 @@ namespace Dorrik::UI
 namespace
 {
 constexpr int N = Body::numNodes;
+static_assert (std::extent_v<decltype (ViewSnapshot::shapeA)> == N);
 
 const char* const rawIds[] {
     "a_path", "a_topology", "a_size", "a_octave",
@@ -276,6 +278,7 @@ void Stage::paint (juce::Graphics& screen)
 
     const int figures[6] { juce::roundToInt (view.physicsHz), view.voices, contact,
                            contact == contactCollide ? view.hits : view.links, cContact, view.cTouching };
+    static_assert (std::size (figures) == std::extent_v<decltype (statusKey)>);
     if (! statusValid || ! std::equal (std::begin (figures), std::end (figures), std::begin (statusKey)))
     {
         status = statusLine (view, contact, cContact);
@@ -304,7 +307,7 @@ void Stage::drawMotionPath (juce::Graphics& g, juce::Point<float> k, float scale
     const int cMotion = choice (cMotionId, motionWander);
     const double depth = static_cast<double> (raw (cDepthId)) * 1.6;
     const double angle = raw (cAngleId);
-    const int n = cMotion == motionWander ? 400 : 96;
+    const int n = cMotion == motionWander ? wanderSegments : 96;
     const double span = cMotion == motionWander ? 4.0 : 1.0;
 
     for (int j = 0; j <= n; ++j)
@@ -382,7 +385,7 @@ void Stage::drawLinks (juce::Graphics& g, int contact, float couple)
     if (n < 1)
         return;
 
-    const int step = juce::jmax (1, n / 500);
+    const int step = juce::jmax (1, n / linksDrawn);
     int numHits = 0;
     for (int k = 0; k < n; k += step)
     {

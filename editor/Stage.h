@@ -114,13 +114,18 @@ private:
 
     // Kept between frames so that a paint reuses their storage.
     juce::Point<float> points[3][Body::numNodes];
-    int hitLinks[1000];
+    // Links drawn: every one up to twice this many, beyond that every
+    // (count / linksDrawn)-th, so fewer than 2 * linksDrawn in any case.
+    static constexpr int linksDrawn = 500;
+    int hitLinks[2 * linksDrawn];
     StageLines lines;
     juce::Image background, frame;
     float frameScale = 1.0f, backgroundScale = 0.0f;
     juce::Rectangle<int> backgroundFor;
     juce::Path curve, fill, stroke, shape;
-    juce::Point<float> motionPoints[401];
+    // Segments of Surface C's wandering path, the longest drawn.
+    static constexpr int wanderSegments = 400;
+    juce::Point<float> motionPoints[wanderSegments + 1];
     juce::Font plainFont, boldFont, stripFont;
     juce::String labels[3], offText, hint, status;
     int statusKey[6] {};
