@@ -127,8 +127,6 @@ Panel::Panel (DorrikProcessor& p)
     }
     bodySelector.getIndex = [this] { return selectedBody; };
     bodySelector.setIndex = [this] (int index) { selectBody (index); };
-    for (int k = 0; k < bodySelector.buttons.size(); ++k)
-        bodySelector.buttons[k]->setToggleState (k == bodySelector.getIndex(), juce::dontSendNotification);
 
     materialSlider.setSliderStyle (juce::Slider::LinearHorizontal);
     materialSlider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
@@ -346,9 +344,7 @@ void Panel::selectBody (int body)
     setAccentProperty (materialSlider, colour);
     materialSlider.setValue (processor.getMaterial (body), juce::dontSendNotification);
 
-    const int current = bodySelector.getIndex();
-    for (int k = 0; k < bodySelector.buttons.size(); ++k)
-        bodySelector.buttons[k]->setToggleState (k == current, juce::dontSendNotification);
+    bodySelector.refresh();
 
     repaint();
 }
