@@ -86,21 +86,16 @@ Panel::Panel (DorrikProcessor& p)
         selectBody (selectedBody);
     };
 
-    prevButton.onClick = [this]
+    // "<" and ">": the previous or next preset, round the list.
+    const auto stepPreset = [this] (int step)
     {
         const int n = (int) presets().size();
-        processor.setCurrentProgram (((processor.getCurrentProgram() - 1) % n + n) % n);
+        processor.setCurrentProgram (((processor.getCurrentProgram() + step) % n + n) % n);
         refreshPresetBox();
         selectBody (selectedBody);
     };
-
-    nextButton.onClick = [this]
-    {
-        const int n = (int) presets().size();
-        processor.setCurrentProgram (((processor.getCurrentProgram() + 1) % n + n) % n);
-        refreshPresetBox();
-        selectBody (selectedBody);
-    };
+    prevButton.onClick = [stepPreset] { stepPreset (-1); };
+    nextButton.onClick = [stepPreset] { stepPreset (1); };
 
     panicButton.onClick = [this] { ++processor.panicRequests; };
 
