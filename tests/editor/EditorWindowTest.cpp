@@ -136,9 +136,9 @@ TEST (EditorWindow, PicturesOfEveryTab)
 
 TEST (EditorWindow, ClosingMidNoteLeavesNothingStuck)
 {
-    if (! PanelTest::hasDisplay())
+    const auto desktop = PanelTest::takeDesktop();
+    if (desktop == nullptr)
         GTEST_SKIP() << "no display";
-    PanelTest::DesktopLock desktop;
     ProcessorFixture proc;
     proc.render (512, { ProcessorFixture::on (0, 60) });  // a note from the MIDI keyboard
     auto editor = makeEditor (*proc);
