@@ -119,6 +119,7 @@ TEST (EditorWindow, PicturesOfEveryTab)
     editor->setSize (1060, 800);
     editor->panel.timerCallback();
     editor->panel.stage.timerCallback();  // take the bodies' newest view
+    editor->panel.stage.phase = 0.01f;    // the scan markers at a set place, however long that took
     const char* names[6] { "physics", "surface-c", "strike", "tone", "effects", "output" };
     for (int tab = 0; tab < 6; ++tab)
     {
