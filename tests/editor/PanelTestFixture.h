@@ -87,8 +87,10 @@ inline std::unique_ptr<DesktopLock> takeDesktop()
     return hasDisplay() ? std::make_unique<DesktopLock>() : nullptr;
 }
 
-// takeDesktop, then `component` shown in a window of its own; empty, and the
-// test skips, where there is no display or the window does not show.
+// takeDesktop, then `component` shown in a window of its own and brought to
+// the front with the system's focus, as a click on it would (the server has no
+// window manager to do it); empty, and the test skips, where there is no
+// display or the window does not show.
 inline std::unique_ptr<DesktopLock> showOnDesktop (juce::Component& component)
 {
     auto desktop = takeDesktop();
@@ -96,7 +98,11 @@ inline std::unique_ptr<DesktopLock> showOnDesktop (juce::Component& component)
         return nullptr;
     component.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
     component.setVisible (true);
-    return component.isShowing() ? std::move (desktop) : nullptr;
+    if (! component.isShowing())
+        return nullptr;
+    component.toFront (true);
+    pumpUntil ([] { return juce::Process::isForegroundProcess(); }, 10000);
+    return desktop;
 }
 
 inline juce::File outputDir()
