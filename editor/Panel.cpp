@@ -7,8 +7,8 @@ namespace Dorrik::UI
 
 namespace
 {
-    const char* const tabNames[6] { "Physics", "Surface C", "Strike", "Tone", "Effects", "Output" };
-    const char* const bodySuffixes[8] { "tension", "weight", "sustain", "spring", "nonlinear", "hidamp", "hardness", "size" };
+    const char* const tabNames[] { "Physics", "Surface C", "Strike", "Tone", "Effects", "Output" };
+    const char* const bodySuffixes[] { "tension", "weight", "sustain", "spring", "nonlinear", "hidamp", "hardness", "size" };
 
     // A dial still being dragged when the editor closes would leave the host
     // inside a change gesture, since its attachment goes before the dial does:
@@ -86,21 +86,16 @@ Panel::Panel (DorrikProcessor& p)
         selectBody (selectedBody);
     };
 
-    prevButton.onClick = [this]
+    // "<" and ">": the previous or next preset, round the list.
+    const auto stepPreset = [this] (int step)
     {
         const int n = (int) presets().size();
-        processor.setCurrentProgram (((processor.getCurrentProgram() - 1) % n + n) % n);
+        processor.setCurrentProgram (((processor.getCurrentProgram() + step) % n + n) % n);
         refreshPresetBox();
         selectBody (selectedBody);
     };
-
-    nextButton.onClick = [this]
-    {
-        const int n = (int) presets().size();
-        processor.setCurrentProgram (((processor.getCurrentProgram() + 1) % n + n) % n);
-        refreshPresetBox();
-        selectBody (selectedBody);
-    };
+    prevButton.onClick = [stepPreset] { stepPreset (-1); };
+    nextButton.onClick = [stepPreset] { stepPreset (1); };
 
     panicButton.onClick = [this] { ++processor.panicRequests; };
 
@@ -127,8 +122,6 @@ Panel::Panel (DorrikProcessor& p)
     }
     bodySelector.getIndex = [this] { return selectedBody; };
     bodySelector.setIndex = [this] (int index) { selectBody (index); };
-    for (int k = 0; k < bodySelector.buttons.size(); ++k)
-        bodySelector.buttons[k]->setToggleState (k == bodySelector.getIndex(), juce::dontSendNotification);
 
     materialSlider.setSliderStyle (juce::Slider::LinearHorizontal);
     materialSlider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
@@ -149,7 +142,8 @@ Panel::Panel (DorrikProcessor& p)
                                                              &swayRateKnob, &warpKnob, &mixKnob })
         addAndMakeVisible (c);
 
-    for (int i = 0; i < 6; ++i)
+    static_assert (std::size (tabNames) == std::extent_v<decltype (pages)>);
+    for (int i = 0; i < (int) std::size (tabNames); ++i)
     {
         auto* tab = tabs.add (new juce::TextButton (tabNames[i]));
         tab->onClick = [this, i] { showTab (i); };
@@ -207,11 +201,12 @@ Panel::Panel (DorrikProcessor& p)
 
     // Effects
     {
-        Knob* knobs[12] { &chorusRateKnob, &chorusDepthKnob, &chorusSpreadKnob, &chorusMixKnob, &delayTimeKnob, &delayFeedbackKnob,
-                          &delayToneKnob, &delayMixKnob, &reverbSizeKnob, &reverbDampKnob, &reverbPredelayKnob, &reverbMixKnob };
-        const char* const ids[12] { "chorusRate", "chorusDepth", "chorusSpread", "chorusMix", "delayTime", "delayFeedback",
-                                    "delayTone", "delayMix", "reverbSize", "reverbDamp", "reverbPredelay", "reverbMix" };
-        for (int i = 0; i < 12; ++i)
+        Knob* knobs[] { &chorusRateKnob, &chorusDepthKnob, &chorusSpreadKnob, &chorusMixKnob, &delayTimeKnob, &delayFeedbackKnob,
+                        &delayToneKnob, &delayMixKnob, &reverbSizeKnob, &reverbDampKnob, &reverbPredelayKnob, &reverbMixKnob };
+        const char* const ids[] { "chorusRate", "chorusDepth", "chorusSpread", "chorusMix", "delayTime", "delayFeedback",
+                                  "delayTone", "delayMix", "reverbSize", "reverbDamp", "reverbPredelay", "reverbMix" };
+        static_assert (std::size (knobs) == std::size (ids));
+        for (size_t i = 0; i < std::size (ids); ++i)
             knobs[i]->bind (ids[i]);
 
         std::pair<const char*, juce::ToggleButton*> toggles[5] { { "chorusOn", &chorusOnToggle }, { "delayOn", &delayOnToggle },
@@ -332,8 +327,9 @@ void Panel::selectBody (int body)
     scanSelector.bind (prefix + "path");
     octaveStepper.bind (prefix + "octave");
 
-    Knob* knobs[8] { &tensionKnob, &weightKnob, &sustainKnob, &springKnob, &nonlinearKnob, &hidampKnob, &hardnessKnob, &sizeKnob };
-    for (int i = 0; i < 8; ++i)
+    Knob* knobs[] { &tensionKnob, &weightKnob, &sustainKnob, &springKnob, &nonlinearKnob, &hidampKnob, &hardnessKnob, &sizeKnob };
+    static_assert (std::size (knobs) == std::size (bodySuffixes));
+    for (size_t i = 0; i < std::size (knobs); ++i)
     {
         knobs[i]->bind (prefix + bodySuffixes[i]);
         setAccentProperty (knobs[i]->slider, colour);
@@ -343,9 +339,7 @@ void Panel::selectBody (int body)
     setAccentProperty (materialSlider, colour);
     materialSlider.setValue (processor.getMaterial (body), juce::dontSendNotification);
 
-    const int current = bodySelector.getIndex();
-    for (int k = 0; k < bodySelector.buttons.size(); ++k)
-        bodySelector.buttons[k]->setToggleState (k == current, juce::dontSendNotification);
+    bodySelector.refresh();
 
     repaint();
 }
@@ -353,7 +347,7 @@ void Panel::selectBody (int body)
 void Panel::showTab (int tab)
 {
     currentTab = tab;
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < (int) std::size (pages); ++i)
     {
         pages[i].setVisible (i == tab);
         tabs[i]->setToggleState (i == tab, juce::dontSendNotification);

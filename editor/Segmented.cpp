@@ -19,8 +19,6 @@ Segmented::Segmented (juce::AudioProcessorValueTreeState& s, juce::StringArray i
         addAndMakeVisible (button);
         buttons.add (button);
     }
-
-    current = 0;
 }
 
 void Segmented::bind (const juce::String& paramId)

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace Dorrik::UI
 {
@@ -15,6 +16,7 @@ namespace Dorrik::UI
 namespace
 {
 constexpr int N = Body::numNodes;
+static_assert (std::extent_v<decltype (ViewSnapshot::shapeA)> == N);
 
 const char* const rawIds[] {
     "a_path", "a_topology", "a_size", "a_octave",
@@ -134,6 +136,11 @@ int Stage::choice (int id, int last) const noexcept
     return static_cast<int> (juce::jlimit (0.0f, static_cast<float> (last), raw (id)));
 }
 
+bool Stage::cShown() const noexcept
+{
+    return choice (cContactId, 3) != contactOff || raw (cLevelId) > 0.0f;
+}
+
 Stage::Mapping Stage::mapping() const noexcept
 {
     const float w = static_cast<float> (getWidth()), h = static_cast<float> (getHeight());
@@ -227,7 +234,7 @@ void Stage::paint (juce::Graphics& screen)
     const int cContact = choice (cContactId, 3);
     const int cMotion = choice (cMotionId, motionWander);
     const auto k = m.toScreen (raw (cXId), raw (cYId));
-    const bool showC = cContact != contactOff || raw (cLevelId) > 0.0f;
+    const bool showC = cShown();
 
     if (cMotion != motionStill)
         drawMotionPath (g, k, m.scale, showC);
@@ -272,6 +279,7 @@ void Stage::paint (juce::Graphics& screen)
 
     const int figures[6] { juce::roundToInt (view.physicsHz), view.voices, contact,
                            contact == contactCollide ? view.hits : view.links, cContact, view.cTouching };
+    static_assert (std::size (figures) == std::extent_v<decltype (statusKey)>);
     if (! statusValid || ! std::equal (std::begin (figures), std::end (figures), std::begin (statusKey)))
     {
         status = statusLine (view, contact, cContact);
@@ -300,7 +308,7 @@ void Stage::drawMotionPath (juce::Graphics& g, juce::Point<float> k, float scale
     const int cMotion = choice (cMotionId, motionWander);
     const double depth = static_cast<double> (raw (cDepthId)) * 1.6;
     const double angle = raw (cAngleId);
-    const int n = cMotion == motionWander ? 400 : 96;
+    const int n = cMotion == motionWander ? wanderSegments : 96;
     const double span = cMotion == motionWander ? 4.0 : 1.0;
 
     for (int j = 0; j <= n; ++j)
@@ -378,7 +386,7 @@ void Stage::drawLinks (juce::Graphics& g, int contact, float couple)
     if (n < 1)
         return;
 
-    const int step = juce::jmax (1, n / 500);
+    const int step = juce::jmax (1, n / linksDrawn);
     int numHits = 0;
     for (int k = 0; k < n; k += step)
     {

@@ -50,7 +50,8 @@ public:
     void timerCallback() override;
 
     Hit findHit (juce::Point<float> pos) const;
-    void setPosition (const juce::String& xId, const juce::String& yId, float x, float y, bool asGestures);
+    // Moves body 0..2 (A, B, Surface C) to the field point x, y.
+    void setPosition (int body, float x, float y, bool asGestures);
 
     int selected = 0;
     std::function<void (int)> onSelect;
@@ -89,6 +90,8 @@ private:
     Mapping mapping() const noexcept;
     float raw (int id) const noexcept;
     int choice (int id, int last) const noexcept;
+    // Surface C takes part: it touches the bodies or is heard.
+    bool cShown() const noexcept;
     const Body& bodyAt (int index) const noexcept;
     const float* shapeOf (int index) const noexcept;
     juce::Point<float> nodePoint (int body, int node, const Mapping&) const noexcept;
@@ -111,13 +114,18 @@ private:
 
     // Kept between frames so that a paint reuses their storage.
     juce::Point<float> points[3][Body::numNodes];
-    int hitLinks[1000];
+    // Links drawn: every one up to twice this many, beyond that every
+    // (count / linksDrawn)-th, so fewer than 2 * linksDrawn in any case.
+    static constexpr int linksDrawn = 500;
+    int hitLinks[2 * linksDrawn];
     StageLines lines;
     juce::Image background, frame;
     float frameScale = 1.0f, backgroundScale = 0.0f;
     juce::Rectangle<int> backgroundFor;
     juce::Path curve, fill, stroke, shape;
-    juce::Point<float> motionPoints[401];
+    // Segments of Surface C's wandering path, the longest drawn.
+    static constexpr int wanderSegments = 400;
+    juce::Point<float> motionPoints[wanderSegments + 1];
     juce::Font plainFont, boldFont, stripFont;
     juce::String labels[3], offText, hint, status;
     int statusKey[6] {};

@@ -9,8 +9,6 @@ namespace Dorrik::UI
 
 namespace
 {
-const char* const positionIds[3][2] { { "a_x", "a_y" }, { "b_x", "b_y" }, { "c_x", "c_y" } };
-
 // A mouse far outside the stage still maps to a finite field point.
 constexpr float fieldLimit = 10000.0f;
 
@@ -47,7 +45,7 @@ Stage::Hit Stage::findHit (juce::Point<float> pos) const
         if (handles[body].getDistanceFrom (pos) < 15.0f)
             return { Hit::handle, body, 0 };
 
-    const int count = choice (cContactId, 3) != 0 || raw (cLevelId) > 0.0f ? 3 : 2;
+    const int count = cShown() ? 3 : 2;
     Hit best;
     float nearest = 34.0f;
     for (int body = 0; body < count; ++body)
@@ -131,7 +129,7 @@ void Stage::mouseDrag (const juce::MouseEvent& e)
             return;
         // The handle goes to the pointer itself, as whole pixels.
         const auto f = m.toField ({ std::round (e.position.x), std::round (e.position.y) });
-        setPosition (positionIds[drag.body][0], positionIds[drag.body][1], f.x, f.y, false);
+        setPosition (drag.body, f.x, f.y, false);
     }
 }
 
@@ -164,13 +162,13 @@ void Stage::mouseDoubleClick (const juce::MouseEvent& e)
     if (! m.invertible())
         return;
     const auto f = m.toField ({ std::round (e.position.x), std::round (e.position.y) });
-    setPosition ("c_x", "c_y", f.x, f.y, true);
+    setPosition (2, f.x, f.y, true);
 }
 
-void Stage::setPosition (const juce::String& xId, const juce::String& yId, float x, float y, bool asGestures)
+void Stage::setPosition (int body, float x, float y, bool asGestures)
 {
-    writePosition (processor.apvts.getParameter (xId), x, asGestures);
-    writePosition (processor.apvts.getParameter (yId), y, asGestures);
+    writePosition (positions[body][0], x, asGestures);
+    writePosition (positions[body][1], y, asGestures);
 }
 
 bool Stage::keyPressed (const juce::KeyPress&)

@@ -71,7 +71,7 @@ void DorrikProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     // longer than that is rendered in slices rather than growing it here.
     const int slice = (int) scratch.size();
     float* channels[32] {};
-    const int numChannels = juce::jmin (buffer.getNumChannels(), 32);
+    const int numChannels = juce::jmin (buffer.getNumChannels(), (int) std::size (channels));
     const float heldPeak = outputPeak.load();
     float lowestGain = 1.0f;
     for (int start = 0; start < juce::jmax (n, 1); start += slice)

@@ -15,7 +15,6 @@ namespace
     constexpr int blockSize = 512;
     constexpr int loudnessBlock = 2400;
     constexpr float floorDb = -100.0f;
-    constexpr float targetDb = -18.0f;
 
     using Events = std::vector<std::tuple<double, int, bool>>;
 
@@ -360,7 +359,7 @@ Measure audition (DorrikProcessor& lab, const std::map<juce::String, float>& par
 
 bool levelThroughLimiter (Result& result, const Reaudition& reaudition)
 {
-    auto trim = clampTrim (round01 (targetDb - result.measure.loudDb));
+    auto trim = clampTrim (round01 (targetLoudnessDb - result.measure.loudDb));
     result.params["trim"] = trim;
 
     if (result.measure.peakDb + trim < -4.0f)
@@ -373,7 +372,7 @@ bool levelThroughLimiter (Result& result, const Reaudition& reaudition)
         if (! heard.ok)
             return false;
 
-        const float error = targetDb - heard.loudDb;
+        const float error = targetLoudnessDb - heard.loudDb;
         if (pass == 3)
             return std::abs (error) < 2.0f;
         if (std::abs (error) < 1.0f)

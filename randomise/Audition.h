@@ -3,6 +3,7 @@
 // Offline rendering and measuring in the lab processor, shared by the
 // randomiser's own source files; not part of its public header.
 
+#include "processor/PluginProcessor.h"
 #include "randomise/Randomise.h"
 
 #include <functional>
@@ -28,9 +29,13 @@ float gatedDb (const juce::AudioBuffer<float>& buffer);
 // and brightness, both for the loudness.
 Measure measureRenders (const juce::AudioBuffer<float>& chord, const juce::AudioBuffer<float>& note);
 
-// Sets result.params["trim"] so the sound lands on -18 dB, auditioning again
-// through the limiter when the peak may have changed the loudness. Reads
-// result.measure, the audition at trim 0; true when the target was reached.
+// The loudness every new sound is levelled to, in dB.
+constexpr float targetLoudnessDb = -18.0f;
+
+// Sets result.params["trim"] so the sound lands on targetLoudnessDb,
+// auditioning again through the limiter when the peak may have changed the
+// loudness. Reads result.measure, the audition at trim 0; true when the target
+// was reached.
 bool levelThroughLimiter (DorrikProcessor& lab, Result& result);
 
 // The same levelling with the re-audition (of the map, trim kept) supplied.

@@ -5,11 +5,8 @@ namespace Dorrik::Randomise
 
 namespace
 {
-    bool isCharacter (Character c) { return c >= Pad && c <= Drone; }
-
     // Material positions a character's bodies A and B are drawn from.
-    struct MaterialRange { float minimum, maximum; };
-    constexpr MaterialRange materialRanges[6] {
+    constexpr Span materialRanges[6] {
         { 1.8f, 5.0f }, // Pad
         { 0.0f, 2.5f }, // Pluck
         { 0.0f, 1.6f }, // Bell
@@ -58,11 +55,11 @@ void bodyRecipe (Result& result, int which, Character character, juce::Random& r
     const juce::String prefix = bodyPrefixes[which];
     auto& params = result.params;
 
-    auto range = MaterialRange { 0.0f, 5.0f };
-    if (which < 2 && isCharacter (character))
-        range = materialRanges[character - 1];
+    auto range = Span { 0.0f, 5.0f };
+    if (which < 2 && isRecipeCharacter (character))
+        range = materialRanges[characterRow (character)];
 
-    const auto m = between (random, range.minimum, range.maximum);
+    const auto m = draw (random, range);
     (which == 0 ? result.matA : which == 1 ? result.matB : result.matC) = m;
 
     const auto values = materialValues (m);
@@ -80,8 +77,8 @@ void bodyRecipe (Result& result, int which, Character character, juce::Random& r
     params[prefix + "topology"] = chance (random, stringChance (character)) ? 1.0f : 0.0f;
     params[prefix + "path"] = (float) pickWeighted (random, { 0.7f, 0.12f, 0.09f, 0.09f });
 
-    static constexpr MaterialRange sizes[3] { { 0.5f, 0.8f }, { 0.25f, 0.6f }, { 0.0f, 0.25f } };
-    params[prefix + "size"] = between (random, sizes[which].minimum, sizes[which].maximum);
+    static constexpr Span sizes[3] { { 0.5f, 0.8f }, { 0.25f, 0.6f }, { 0.0f, 0.25f } };
+    params[prefix + "size"] = draw (random, sizes[which]);
 
     // Surface C is mostly a ring whatever the character.
     if (which == 2)

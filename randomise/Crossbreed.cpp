@@ -11,15 +11,14 @@ Result crossbreed (DorrikProcessor& processor, juce::Random& random)
     const auto parents = factories (lab);
     const auto n = (int) parents.size();
 
-    Result child;
-    for (int attempt = 1; attempt <= 16; ++attempt)
+    return firstAccepted ([&] (int attempt)
     {
         // Two different presets, every ordered pair equally likely.
         const auto a = random.nextInt (n);
         const auto b = random.nextInt (n - 1);
         const auto second = b >= a ? b + 1 : b;
 
-        child = parents[(size_t) a];
+        auto child = parents[(size_t) a];
         bool bodyTaken = false, interactionTaken = false;
         for (int bit = BodyA; bit <= EnvelopesAndLfos; bit <<= 1)
         {
@@ -39,11 +38,8 @@ Result crossbreed (DorrikProcessor& processor, juce::Random& random)
 
         judge (lab, child, factoryCharacter (a), attempt);
         child.name = presetName (a) + " x " + presetName (second);
-
-        if (child.accepted)
-            return child;
-    }
-    return child;
+        return child;
+    });
 }
 
 } // namespace Dorrik::Randomise

@@ -17,6 +17,18 @@ inline float between (juce::Random& random, float lo, float hi)
     return lo + random.nextFloat() * (hi - lo);
 }
 
+// A range values are drawn from.
+struct Span
+{
+    float lo, hi;
+};
+
+// between (lo, hi) of the span: one draw.
+inline float draw (juce::Random& random, Span s)
+{
+    return between (random, s.lo, s.hi);
+}
+
 // True with probability p: one draw.
 inline bool chance (juce::Random& random, float p)
 {

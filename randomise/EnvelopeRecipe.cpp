@@ -17,7 +17,6 @@ namespace
         { 0.0f, 0.4f, 0.3f, 0.2f, 0.1f, 0.0f }
     };
 
-    struct Span { float lo, hi; };
     struct Archetype { Span attack, decay, sustain; };
     // Archetype 0's sustain is silence 40 % of the time, 5's always.
     constexpr Archetype archetypes[6] {
@@ -28,8 +27,6 @@ namespace
         { { 0.0f, 0.15f }, { 0.4f, 0.7f }, { 0.8f, 1.0f } },
         { { 0.3f, 0.6f }, { 0.75f, 0.9f }, { 0.0f, 0.0f } }
     };
-
-    float draw (juce::Random& random, Span s) { return between (random, s.lo, s.hi); }
 
     // What the modulation draws depend on, read once from the attempt.
     struct Context
@@ -77,12 +74,11 @@ namespace
 
 void envelopeRecipe (Result& attempt, Character c, juce::Random& random)
 {
-    if (c < Pad || c > Drone)
-        c = Pad;
+    c = recipeCharacter (c);
     auto& p = attempt.params;
 
     Context context;
-    const auto a = context.archetype = pickWeighted (random, archetypeWeights[c - 1]);
+    const auto a = context.archetype = pickWeighted (random, archetypeWeights[characterRow (c)]);
     const auto& shape = archetypes[a];
     p["attack"] = draw (random, shape.attack);
     p["ampDecay"] = draw (random, shape.decay);

@@ -8,11 +8,6 @@
 namespace Dorrik::Randomise
 {
 
-namespace
-{
-    constexpr int maximumAttempts = 16;
-} // namespace
-
 float maximumBrightness (Character character)
 {
     switch (character)
@@ -33,7 +28,7 @@ bool acceptable (const Measure& measure, Character character)
         && measure.loudDb > -50.0f
         && std::abs (measure.dc) < 0.02f
         && measure.brightHz < maximumBrightness (character)
-        && std::abs (-18.0f - measure.loudDb) <= 18.0f;
+        && std::abs (targetLoudnessDb - measure.loudDb) <= 18.0f;
 }
 
 juce::String makeName (Character character, juce::Random& random)
@@ -53,9 +48,8 @@ juce::String makeName (Character character, juce::Random& random)
     };
 
     const auto adjective = adjectives[random.nextInt (adjectives.size())];
-    // Nothing names Any: a character outside Pad..Drone takes Pad's nouns.
-    const auto found = nouns.find (character);
-    const auto& list = found != nouns.end() ? found->second : nouns.at (Pad);
+    // Nothing names Any: it takes Pad's nouns, as any character outside Pad..Drone.
+    const auto& list = nouns.at (recipeCharacter (character));
     return adjective + " " + list[random.nextInt (list.size())];
 }
 
@@ -106,11 +100,10 @@ Result generate (DorrikProcessor& processor, const Result& base, Character chara
     auto start = base;
     sanitise (start, lab);
 
-    Result candidate;
-    for (int attempt = 1; attempt <= maximumAttempts; ++attempt)
+    return firstAccepted ([&] (int attempt)
     {
         const auto c = character == Any ? (Character) (random.nextInt (6) + 1) : character;
-        candidate = start;
+        auto candidate = start;
 
         std::vector<const Result*> same;
         for (size_t i = 0; i < presets.size(); ++i)
@@ -158,11 +151,8 @@ Result generate (DorrikProcessor& processor, const Result& base, Character chara
 
         if (mask == allParts)
             candidate.name = makeName (c, random);
-
-        if (candidate.accepted)
-            return candidate;
-    }
-    return candidate;
+        return candidate;
+    });
 }
 
 } // namespace Dorrik::Randomise

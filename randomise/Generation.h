@@ -4,6 +4,7 @@
 // parts, characters, the acceptance test, the recipes and the placements.
 // Not part of the public header.
 
+#include "processor/PluginProcessor.h"
 #include "randomise/Draws.h"
 #include "randomise/Randomise.h"
 
@@ -14,6 +15,41 @@ namespace Dorrik::Randomise
 {
 
 using ParamMap = std::map<juce::String, float>;
+
+// Candidates generation, crossbreeding and variation try before giving up.
+constexpr int maximumAttempts = 16;
+
+// makeAttempt (1), makeAttempt (2) and so on until a candidate is accepted,
+// which is returned; else the last one.
+template <typename MakeAttempt>
+Result firstAccepted (MakeAttempt&& makeAttempt)
+{
+    Result candidate;
+    for (int attempt = 1; attempt <= maximumAttempts; ++attempt)
+    {
+        candidate = makeAttempt (attempt);
+        if (candidate.accepted)
+            break;
+    }
+    return candidate;
+}
+
+inline bool isRecipeCharacter (Character c)
+{
+    return c >= Pad && c <= Drone;
+}
+
+// The character a recipe draws for: anything outside Pad..Drone reads as Pad.
+inline Character recipeCharacter (Character c)
+{
+    return isRecipeCharacter (c) ? c : Pad;
+}
+
+// Row of the per-character tables (Pad..Drone) of recipeCharacter (c).
+inline int characterRow (Character c)
+{
+    return recipeCharacter (c) - Pad;
+}
 
 // The part bit of a parameter ID; 0 for "trim", which belongs to no part.
 int partOf (const juce::String& id);

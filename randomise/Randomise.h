@@ -3,9 +3,11 @@
 // The patch randomiser: a whole sound as a value, taken from and put on a
 // processor, auditioned offline in the lab processor and levelled.
 
-#include "processor/PluginProcessor.h"
+#include <juce_core/juce_core.h>
 
 #include <map>
+
+class DorrikProcessor;
 
 namespace Dorrik::Randomise
 {

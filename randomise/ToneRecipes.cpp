@@ -7,12 +7,6 @@ namespace Dorrik::Randomise
 
 namespace
 {
-    // Row of the per-character tables: Pad..Drone; anything else reads as Pad.
-    int row (Character c) { return c >= Pad && c <= Drone ? c - 1 : 0; }
-
-    struct Span { float lo, hi; };
-    float draw (juce::Random& random, Span s) { return between (random, s.lo, s.hi); }
-
     // Columns: Pad, Pluck, Bell, Bass, Percussion, Drone.
     constexpr std::array<float, countOf<Contact>()> contactWeights[6] {
         { 0.15f, 0.7f, 0.15f }, { 0.4f, 0.4f, 0.2f }, { 0.25f, 0.75f, 0.0f },
@@ -47,7 +41,7 @@ namespace
 
 void interactionRecipe (Result& attempt, Character c, juce::Random& random)
 {
-    const auto i = row (c);
+    const auto i = characterRow (c);
     auto& p = attempt.params;
     p["contact"] = (float) pickWeighted (random, contactWeights[i]);
     p["couple"] = between (random, 0.3f, 0.75f);
@@ -62,8 +56,8 @@ void surfaceCRecipe (Result& attempt, Character c, juce::Random& random)
 {
     bodyRecipe (attempt, 2, c, random);
 
-    const auto i = row (c);
-    const auto character = (Character) (i + 1);
+    const auto i = characterRow (c);
+    const auto character = recipeCharacter (c);
     auto& p = attempt.params;
     p["cContact"] = (float) pickWeighted (random, cContactWeights[i]);
     p["cCouple"] = between (random, 0.3f, 0.75f);
@@ -81,7 +75,7 @@ void surfaceCRecipe (Result& attempt, Character c, juce::Random& random)
 
 void noteStrikeRecipe (Result& attempt, Character c, juce::Random& random)
 {
-    const auto i = row (c);
+    const auto i = characterRow (c);
     auto& p = attempt.params;
     p["hammer"] = (float) pickWeighted (random, hammerWeights[i]);
     p["strike"] = draw (random, strikeLevel[i]);
@@ -95,11 +89,11 @@ void noteStrikeRecipe (Result& attempt, Character c, juce::Random& random)
 
 void toneRecipe (Result& attempt, Character c, juce::Random& random)
 {
-    const auto i = row (c);
+    const auto i = characterRow (c);
     auto& p = attempt.params;
     p["cutoff"] = draw (random, cutoff[i]);
     p["res"] = draw (random, resonance[i]);
-    p["filterType"] = i + 1 == Bass ? 0.0f : (float) pickWeighted (random, { 0.6f, 0.09f, 0.05f, 0.06f, 0.11f, 0.09f });
+    p["filterType"] = recipeCharacter (c) == Bass ? 0.0f : (float) pickWeighted (random, { 0.6f, 0.09f, 0.05f, 0.06f, 0.11f, 0.09f });
     p["drive"] = between (random, 0.0f, 0.3f) + addedDrive[i];
     p["hold"] = draw (random, hold[i]);
     p["drift"] = between (random, 0.0f, 0.2f) + addedDrift[i];
@@ -109,7 +103,7 @@ void toneRecipe (Result& attempt, Character c, juce::Random& random)
 
 void effectsRecipe (Result& attempt, Character c, juce::Random& random)
 {
-    const auto i = row (c);
+    const auto i = characterRow (c);
     auto& p = attempt.params;
     p["chorusOn"] = flag (chance (random, chorusChance[i]));
     p["chorusRate"] = between (random, 0.2f, 0.5f);

@@ -13,10 +13,9 @@ Result vary (DorrikProcessor& processor, const Result& base, float amount, juce:
     if (! std::isfinite (amount))
         amount = 0.0f;
 
-    Result v;
-    for (int attempt = 1; attempt <= 16; ++attempt)
+    return firstAccepted ([&] (int attempt)
     {
-        v = start;
+        auto v = start;
         for (auto& [id, value] : v.params)
             if (partOf (id) != 0 && isContinuous (id))
                 value = juce::jlimit (0.0f, 1.0f, value + triangular (random) * amount * 0.3f);
@@ -29,10 +28,8 @@ Result vary (DorrikProcessor& processor, const Result& base, float amount, juce:
         }
 
         judge (lab, v, Any, attempt);
-        if (v.accepted)
-            return v;
-    }
-    return v;
+        return v;
+    });
 }
 
 } // namespace Dorrik::Randomise

@@ -1,5 +1,7 @@
 #include "randomise/Randomise.h"
 
+#include "processor/PluginProcessor.h"
+
 #include <cmath>
 #include <vector>
 

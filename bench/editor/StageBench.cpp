@@ -4,7 +4,7 @@
 #include "editor/Stage.h"
 #include "editor/StageLines.h"
 #include "processor/PluginProcessor.h"
-#include "../../tests/processor/AllocationCounter.h"
+#include "../../tests/support/AllocationCounter.h"
 
 #include <juce_events/juce_events.h>
 

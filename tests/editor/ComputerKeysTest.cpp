@@ -69,11 +69,11 @@ struct ComputerKeys : ::testing::Test
 
     void SetUp() override
     {
-        if (! PanelTest::hasDisplay())
-            GTEST_SKIP() << "no display";
         if (! juce::File ("/usr/bin/xdotool").existsAsFile())
             GTEST_SKIP() << "xdotool is not installed";
-        desktop = std::make_unique<PanelTest::DesktopLock>();
+        desktop = PanelTest::takeDesktop();
+        if (desktop == nullptr)
+            GTEST_SKIP() << "no display";
         releaseEverything();
 
         // A window that wants the focus for itself, as the standalone

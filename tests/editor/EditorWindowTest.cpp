@@ -119,6 +119,7 @@ TEST (EditorWindow, PicturesOfEveryTab)
     editor->setSize (1060, 800);
     editor->panel.timerCallback();
     editor->panel.stage.timerCallback();  // take the bodies' newest view
+    editor->panel.stage.phase = 0.01f;    // the scan markers at a set place, however long that took
     const char* names[6] { "physics", "surface-c", "strike", "tone", "effects", "output" };
     for (int tab = 0; tab < 6; ++tab)
     {
@@ -136,9 +137,9 @@ TEST (EditorWindow, PicturesOfEveryTab)
 
 TEST (EditorWindow, ClosingMidNoteLeavesNothingStuck)
 {
-    if (! PanelTest::hasDisplay())
+    const auto desktop = PanelTest::takeDesktop();
+    if (desktop == nullptr)
         GTEST_SKIP() << "no display";
-    PanelTest::DesktopLock desktop;
     ProcessorFixture proc;
     proc.render (512, { ProcessorFixture::on (0, 60) });  // a note from the MIDI keyboard
     auto editor = makeEditor (*proc);

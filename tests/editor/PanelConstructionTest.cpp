@@ -388,13 +388,9 @@ TEST_F (PanelConstruction, MaterialSliderWritesOnlyForTheUser)
 
 TEST_F (PanelConstruction, MaterialSliderStepsFromTheKeyboard)
 {
-    if (! PanelTest::hasDisplay())
-        GTEST_SKIP() << "no display";
-    PanelTest::DesktopLock desktop;
     auto& p = *panel;
-    p.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
-    p.setVisible (true);
-    if (! p.isShowing())
+    const auto desktop = PanelTest::showOnDesktop (p);
+    if (desktop == nullptr)
         GTEST_SKIP() << "no display";
 
     p.selectBody (1);

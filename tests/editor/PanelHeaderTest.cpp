@@ -465,20 +465,12 @@ TEST_F (PanelTimer, AQuietTickRepaintsOnlyTheMeters)
 
 TEST_F (PanelTimer, KeyboardTakesTheFocusUnlessAMenuIsOpen)
 {
-    if (! PanelTest::hasDisplay())
-        GTEST_SKIP() << "no display";
-    PanelTest::DesktopLock desktop;
     auto& p = *panel;
-    p.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
-    p.setVisible (true);
+    const auto desktop = PanelTest::showOnDesktop (p);
+    if (desktop == nullptr)
+        GTEST_SKIP() << "no display";
     juce::Component dialog;
     dialog.setSize (50, 50);
-
-    if (! p.isShowing())
-        GTEST_SKIP() << "no display";
-    // The keyboard takes the focus only while the program has the system's.
-    p.toFront (true);
-    ASSERT_TRUE (PanelTest::pumpUntil ([] { return juce::Process::isForegroundProcess(); }));
 
     p.keyboard.giveAwayKeyboardFocus();
     dialog.enterModalState (false);

@@ -80,6 +80,31 @@ inline bool hasDisplay()
 // take the focus from each other.
 using DesktopLock = TestSupport::DesktopLock;
 
+// The desktop, held for a test that shows windows; empty where there is no
+// display, and the test skips.
+inline std::unique_ptr<DesktopLock> takeDesktop()
+{
+    return hasDisplay() ? std::make_unique<DesktopLock>() : nullptr;
+}
+
+// takeDesktop, then `component` shown in a window of its own and brought to
+// the front with the system's focus, as a click on it would (the server has no
+// window manager to do it); empty, and the test skips, where there is no
+// display or the window does not show.
+inline std::unique_ptr<DesktopLock> showOnDesktop (juce::Component& component)
+{
+    auto desktop = takeDesktop();
+    if (desktop == nullptr)
+        return nullptr;
+    component.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    component.setVisible (true);
+    if (! component.isShowing())
+        return nullptr;
+    component.toFront (true);
+    pumpUntil ([] { return juce::Process::isForegroundProcess(); }, 10000);
+    return desktop;
+}
+
 inline juce::File outputDir()
 {
     juce::File dir (DORRIK_TEST_OUTPUT_DIR);

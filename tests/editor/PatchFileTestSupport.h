@@ -3,6 +3,7 @@
 // Shared by the patch file and random menu tests.
 
 #include "editor/PatchFiles.h"
+#include "processor/PluginProcessor.h"
 
 #include <gtest/gtest.h>
 

@@ -399,6 +399,8 @@ TEST (StageView, Pictures)
         StageFixture f;
         f.fixture->setCurrentProgram (0);
         f.publishAndTake (24000, { ProcessorFixture::on (0, 48), ProcessorFixture::on (0, 55), ProcessorFixture::on (0, 60) });
+        // The scan markers at a set place, however long the render took.
+        f.stage->phase = 0.01f;
         writePicture (f.picture(), "stage-first-preset-playing");
     }
     {
@@ -424,6 +426,7 @@ TEST (StageView, Pictures)
             f.setParam (id, v);
         f.publishAndTake (24000, { ProcessorFixture::on (0, 48), ProcessorFixture::on (0, 53) });
         f.stage->selected = 2;
+        f.stage->phase = 0.01f;
         writePicture (f.picture(), "stage-collide-wander-selected-c");
     }
     {
@@ -439,6 +442,7 @@ TEST (StageView, Pictures)
         f.press (node);
         f.dragTo (node + juce::Point<float> (0.0f, -40.0f));
         f.publishAndTake (9600);
+        f.stage->phase = 0.01f;
         writePicture (f.picture(), "stage-c-off-bending-a");
         f.release (node);
     }

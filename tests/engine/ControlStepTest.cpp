@@ -1,4 +1,4 @@
-#include "engine/Engine.h"
+#include "EngineFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -24,20 +24,12 @@ std::uint32_t advance (std::uint32_t state, int draws)
 }
 
 // A prepared engine with the layout's positions, no contacts and no voices.
-struct StepFixture : testing::Test
+struct StepFixture : EngineTests::EngineFixture
 {
-    std::unique_ptr<Engine> engine = std::make_unique<Engine>();
-    Settings settings;
     std::vector<float> left = std::vector<float> (8192), right = std::vector<float> (8192);
 
     StepFixture()
     {
-        settings.bodies[0].x = -0.45f;
-        settings.bodies[0].y = 0.2f;
-        settings.bodies[1].x = 0.85f;
-        settings.bodies[1].y = -0.75f;
-        settings.bodies[2].x = -1.45f;
-        settings.bodies[2].y = 0.95f;
         settings.contact = 0;
         settings.cContact = 0;
         settings.lfo[0].dest = 0;

@@ -1,4 +1,4 @@
-#include "engine/Engine.h"
+#include "EngineFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -14,20 +14,10 @@ namespace
 {
 constexpr int N = Body::numNodes;
 
-struct ApplyFixture : testing::Test
+struct ApplyFixture : EngineTests::EngineFixture
 {
-    std::unique_ptr<Engine> engine = std::make_unique<Engine>();
-    Settings settings;
-
     ApplyFixture()
     {
-        // The layout's default positions.
-        settings.bodies[0].x = -0.45f;
-        settings.bodies[0].y = 0.2f;
-        settings.bodies[1].x = 0.85f;
-        settings.bodies[1].y = -0.75f;
-        settings.bodies[2].x = -1.45f;
-        settings.bodies[2].y = 0.95f;
         engine->prepare (48000.0);
     }
 

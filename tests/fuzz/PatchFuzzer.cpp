@@ -5,6 +5,7 @@
 // back as the value that was put there.
 
 #include "editor/PatchFiles.h"
+#include "processor/PluginProcessor.h"
 
 #include <juce_events/juce_events.h>
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace
@@ -85,22 +86,6 @@ TEST (Chorus, MixBalancesDryAndWet)
         EXPECT_NEAR (s.first.back(), c.expected, 1.0e-4f) << c.mix;
         EXPECT_NEAR (s.second.back(), c.expected, 1.0e-4f) << c.mix;
     }
-}
-
-TEST (Chorus, MixZeroPassesTheInputUnchanged)
-{
-    Dorrik::Chorus chorus;
-    chorus.prepare (48000.0);
-    auto s = silence (3000);
-    for (size_t i = 0; i < s.first.size(); ++i)
-    {
-        s.first[i] = std::sin (0.01f * (float) i);
-        s.second[i] = std::cos (0.037f * (float) i);
-    }
-    const auto input = s;
-    run (s, [&] (float* l, float* r, int n) { chorus.process (l, r, n, 0.7f, 1.0f, 1.0f, 0.0f); });
-    EXPECT_EQ (s.first, input.first);
-    EXPECT_EQ (s.second, input.second);
 }
 
 TEST (Chorus, MixOneIsOnlyTheDelayedTaps)
@@ -285,20 +270,44 @@ TEST (Reverb, DecayTimeFollowsSize)
     }
 }
 
-TEST (Reverb, MixZeroLeavesTheSignalDry)
+TEST (EffectsMix, ZeroPassesTheInputUnchanged)
 {
-    Dorrik::Reverb reverb;
-    reverb.prepare (48000.0);
-    auto s = silence (6000);
-    for (size_t i = 0; i < s.first.size(); ++i)
+    using Process = std::function<void (float*, float*, int)>;
+    // Each case makes a fresh effect and returns its processing at mix 0.
+    struct Case
     {
-        s.first[i] = std::sin (0.01f * (float) i);
-        s.second[i] = std::cos (0.037f * (float) i);
+        const char* name;
+        int samples;
+        std::function<Process()> make;
+    };
+    const Case cases[] {
+        { "chorus", 3000, []
+          {
+              auto chorus = std::make_shared<Dorrik::Chorus>();
+              chorus->prepare (48000.0);
+              return Process ([chorus] (float* l, float* r, int n) { chorus->process (l, r, n, 0.7f, 1.0f, 1.0f, 0.0f); });
+          } },
+        { "reverb", 6000, []
+          {
+              auto reverb = std::make_shared<Dorrik::Reverb>();
+              reverb->prepare (48000.0);
+              return Process ([reverb] (float* l, float* r, int n) { reverb->process (l, r, n, 0.8f, 0.3f, 0.2f, 0.0f); });
+          } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto s = silence (c.samples);
+        for (size_t i = 0; i < s.first.size(); ++i)
+        {
+            s.first[i] = std::sin (0.01f * (float) i);
+            s.second[i] = std::cos (0.037f * (float) i);
+        }
+        const auto input = s;
+        run (s, c.make());
+        EXPECT_EQ (s.first, input.first);
+        EXPECT_EQ (s.second, input.second);
     }
-    const auto input = s;
-    run (s, [&] (float* l, float* r, int n) { reverb.process (l, r, n, 0.8f, 0.3f, 0.2f, 0.0f); });
-    EXPECT_EQ (s.first, input.first);
-    EXPECT_EQ (s.second, input.second);
 }
 
 TEST (Reverb, PreDelayShiftsTheFirstReflection)

@@ -1,7 +1,6 @@
 #include "randomise/Audition.h"
 
-// The processor tests' allocation counter, built into this program too.
-#include "processor/AllocationCounter.cpp"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "randomise/Randomise.h"
+#include "processor/PluginProcessor.h"
 #include "processor/Presets.h"
 #include "support/TemporaryHome.h"
 

@@ -1,7 +1,7 @@
 #include "stress/EditorDriver.h"
 #include "stress/StressHarness.h"
 
-#include "processor/AllocationCounter.h"
+#include "support/AllocationCounter.h"
 #include "stress/LockCounter.h"
 #include "support/DesktopLock.h"
 

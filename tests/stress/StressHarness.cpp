@@ -1,6 +1,6 @@
 #include "StressHarness.h"
 
-#include "processor/AllocationCounter.h"
+#include "support/AllocationCounter.h"
 #include "stress/LockCounter.h"
 
 #include <chrono>

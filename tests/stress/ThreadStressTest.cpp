@@ -2,7 +2,7 @@
 
 #include "stress/EditorDriver.h"
 
-#include "processor/AllocationCounter.h"
+#include "support/AllocationCounter.h"
 #include "randomise/Randomise.h"
 #include "stress/LockCounter.h"
 #include "support/DesktopLock.h"

@@ -1,5 +1,5 @@
 #include "AllocationCounter.h"
-#include "../support/Sanitized.h"
+#include "Sanitized.h"
 
 #include <atomic>
 #include <cstddef>
