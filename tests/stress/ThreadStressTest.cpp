@@ -362,3 +362,53 @@ TEST (ThreadStress, FirstBlockAfterARestoreTakesNoLockAndAllocatesNothing)
     EXPECT_EQ (locks, 0);
     EXPECT_EQ (allocations, 0);
 }
+
+// Bypassed blocks on the audio thread still let notes go (note-offs, the pedal,
+// all notes off, all sound off) and take no lock but the keyboard state's and
+// allocate nothing doing it.
+TEST (ThreadStress, BypassedBlocksLetNotesGoWithoutALockOrAllocation)
+{
+    if (! LockCounter::available() && ! AllocationCounter::available())
+        GTEST_SKIP() << "neither counter is available in this build";
+
+    DorrikProcessor processor;
+    Stress::prepare (processor, 256);
+
+    long locks = 0, allocations = 0;
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        midi.ensureSize (4096);
+        LockCounter::learn();
+        processor.keyboardState.processNextMidiBuffer (midi, 0, 256, true);
+        LockCounter::stop();
+
+        for (int note = 48; note < 60; ++note)
+            midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), note);
+        processor.processBlock (buffer, midi);
+
+        const juce::MidiMessage letGo[] { juce::MidiMessage::controllerEvent (1, 64, 127), juce::MidiMessage::noteOff (1, 50),
+                                          juce::MidiMessage::controllerEvent (1, 64, 0), juce::MidiMessage::noteOff (1, 52),
+                                          juce::MidiMessage::controllerEvent (1, 123, 0), juce::MidiMessage::controllerEvent (1, 120, 0) };
+        for (const auto& message : letGo)
+        {
+            midi.clear();
+            midi.addEvent (message, 17);
+            midi.addEvent (juce::MidiMessage::noteOn (1, 70, (juce::uint8) 90), 40);
+            AllocationCounter::start();
+            LockCounter::start();
+            processor.processBlockBypassed (buffer, midi);
+            locks += LockCounter::stop();
+            allocations += AllocationCounter::stop();
+        }
+    });
+    audio.join();
+    Stress::dispatchPendingMessages();
+
+    EXPECT_EQ (locks, 0);
+    EXPECT_EQ (allocations, 0);
+    EXPECT_FALSE (processor.sustainDown);
+    for (const auto& voice : processor.engine.voices)
+        EXPECT_FALSE (voice.active && voice.gate) << "a voice still held";
+}
