@@ -7,6 +7,11 @@ namespace
 {
     float frac (float x) noexcept { return x - std::floor (x); }
 
+    bool isNoteOn (const juce::uint8* data, int numBytes) noexcept
+    {
+        return numBytes >= 3 && (data[0] & 0xf0) == 0x90 && data[2] > 0;
+    }
+
     constexpr int hammerPull = (int) Dorrik::Hammer::pull;
     constexpr int targetA = (int) Dorrik::StrikeTarget::a, targetB = (int) Dorrik::StrikeTarget::b;
 } // namespace
@@ -105,9 +110,16 @@ void DorrikProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 // what the wrapper kept with the restored values. A program chosen on the
 // message thread leaves nothing with the wrapper, and any block run between
 // the program and the restore has handed its values on: then no block announces.
-void DorrikProcessor::noteProgramFromHostThread()
+//
+// A program chosen on the message thread may be the editor's, which the host
+// has not heard of: the host is told of the program once the call that chose
+// it has returned. When the host chose it, its program parameter holds it by
+// then and the wrapper tells it nothing.
+void DorrikProcessor::noteProgramChange()
 {
-    if (! juce::MessageManager::existsAndIsCurrentThread())
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        programAnnouncement.triggerAsyncUpdate();
+    else
         programHeldByHost = true;
 }
 
@@ -129,9 +141,19 @@ void DorrikProcessor::announceRestoredState()
         p->sendValueChangedMessageToListeners (p->getValue());
 }
 
+// Bypassed, nothing sounds and no note starts, but what lets notes go (note-offs,
+// the pedal, all notes off, all sound off) still reaches the keys, the pedal and
+// the voices, so that un-bypassing finds released keys released and the pedal
+// where the player left it. The voices are not rendered meanwhile.
 void DorrikProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     announceRestoredState();
+    keyboardState.processNextMidiBuffer (midi, 0, buffer.getNumSamples(), true);
+
+    for (const auto meta : midi)
+        if (! isNoteOn (meta.data, meta.numBytes))
+            handleMessage (meta.data, meta.numBytes);
+
     juce::AudioProcessor::processBlockBypassed (buffer, midi);
 }
 
@@ -203,7 +225,7 @@ void DorrikProcessor::handleMessage (const juce::uint8* data, int numBytes)
 
     const int transpose = (int) transposeValue->load();
 
-    if (status == 0x90 && second > 0)
+    if (isNoteOn (data, numBytes))
         noteOn (first, (float) second / 127.0f, transpose);
     else if (status == 0x80 || status == 0x90)
         noteOff (first);

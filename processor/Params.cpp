@@ -1,4 +1,5 @@
 #include "processor/Params.h"
+#include "processor/ValueReading.h"
 #include "processor/ValueText.h"
 
 #include <cmath>
@@ -60,10 +61,16 @@ namespace
 
     using Layout = juce::AudioProcessorValueTreeState::ParameterLayout;
 
+    // Every parameter reads typed values through its own texts.
+    using TypedFloat = TypedParameter<juce::AudioParameterFloat>;
+    using TypedChoice = TypedParameter<juce::AudioParameterChoice>;
+    using TypedBool = TypedParameter<juce::AudioParameterBool>;
+    using TypedInt = TypedParameter<juce::AudioParameterInt>;
+
     void addUnit (Layout& layout, const juce::String& id, const juce::String& name, float defaultValue)
     {
         auto text = [id] (float v, int) { return unitText (id, v); };
-        layout.add (std::make_unique<juce::AudioParameterFloat> (
+        layout.add (std::make_unique<TypedFloat> (
             juce::ParameterID { id, 1 }, name, juce::NormalisableRange<float> (0.0f, 1.0f), defaultValue,
             juce::AudioParameterFloatAttributes().withStringFromValueFunction (text)));
     }
@@ -71,12 +78,12 @@ namespace
     void addChoice (Layout& layout, const juce::String& id, const juce::String& name,
                     const juce::StringArray& choices, int defaultIndex)
     {
-        layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { id, 1 }, name, choices, defaultIndex));
+        layout.add (std::make_unique<TypedChoice> (juce::ParameterID { id, 1 }, name, choices, defaultIndex));
     }
 
     void addPos (Layout& layout, const juce::String& id, const juce::String& name, float defaultValue)
     {
-        layout.add (std::make_unique<juce::AudioParameterFloat> (
+        layout.add (std::make_unique<TypedFloat> (
             juce::ParameterID { id, 1 }, name, juce::NormalisableRange<float> (-2.3f, 2.3f), defaultValue,
             juce::AudioParameterFloatAttributes().withLabel ("u")));
     }
@@ -84,19 +91,19 @@ namespace
     void addDb (Layout& layout, const juce::String& id, const juce::String& name, float min, float max, float defaultValue)
     {
         auto text = [] (float v, int) { return dbText (v); };
-        layout.add (std::make_unique<juce::AudioParameterFloat> (
+        layout.add (std::make_unique<TypedFloat> (
             juce::ParameterID { id, 1 }, name, juce::NormalisableRange<float> (min, max, 0.1f), defaultValue,
             juce::AudioParameterFloatAttributes().withStringFromValueFunction (text)));
     }
 
     void addSwitch (Layout& layout, const juce::String& id, const juce::String& name, bool defaultValue)
     {
-        layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, 1 }, name, defaultValue));
+        layout.add (std::make_unique<TypedBool> (juce::ParameterID { id, 1 }, name, defaultValue));
     }
 
     void addInt (Layout& layout, const juce::String& id, const juce::String& name, int min, int max)
     {
-        layout.add (std::make_unique<juce::AudioParameterInt> (juce::ParameterID { id, 1 }, name, min, max, 0));
+        layout.add (std::make_unique<TypedInt> (juce::ParameterID { id, 1 }, name, min, max, 0));
     }
 } // namespace
 

@@ -17,8 +17,10 @@ DorrikProcessor::DorrikProcessor()
     transposeValue = param ("transpose");
 
     setCurrentProgram (0);
-    // The first program is the new processor's own, not one a host holds.
+    // The first program is the new processor's own, not one a host holds or
+    // has to hear of.
     programHeldByHost = false;
+    programAnnouncement.cancelPendingUpdate();
 }
 
 DorrikProcessor::~DorrikProcessor() = default;

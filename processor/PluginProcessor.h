@@ -126,7 +126,7 @@ private:
     // Block processing
     void answerRequests();
     void announceRestoredState();
-    void noteProgramFromHostThread();
+    void noteProgramChange();
     void noteRestore();
     void renderEvents (const juce::MidiBuffer& midi, float* left, float* right, int from, int to, int blockLength);
     void handleMessage (const juce::uint8* data, int numBytes);
@@ -150,6 +150,18 @@ private:
     // follows it announces the restored values (announceRestoredState).
     std::atomic<bool> programHeldByHost { false };
     std::atomic<bool> restoreToAnnounce { false };
+
+    // Tells the host that the program changed (noteProgramChange).
+    class ProgramAnnouncement : public juce::AsyncUpdater
+    {
+    public:
+        explicit ProgramAnnouncement (juce::AudioProcessor& p) : processor (p) {}
+        void handleAsyncUpdate() override { processor.updateHostDisplay (ChangeDetails().withProgramChanged (true)); }
+
+    private:
+        juce::AudioProcessor& processor;
+    };
+    ProgramAnnouncement programAnnouncement { *this };
 
     // Hosts change programs and restore states from their own threads while
     // the editor reads and writes these; the framework's tree is written by its

@@ -63,7 +63,7 @@ void DorrikProcessor::setCurrentProgram (int index)
     }
 
     // Once every value has been notified: a block from here on hands them to the host.
-    noteProgramFromHostThread();
+    noteProgramChange();
 
     // Last, so that the audio thread stills the bodies only once the whole sound is in place.
     ++patchChanges;

@@ -3,18 +3,13 @@
 // A prepared processor with a panel on it, and small helpers the panel tests share.
 
 #include "support/DesktopLock.h"
+#include "support/MessagePump.h"
 #include "editor/Panel.h"
 #include "processor/ProcessorFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
-
-namespace juce
-{
-// The framework's own message pump; the tests run no dispatch loop of their own.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace PanelTest
 {
@@ -42,30 +37,8 @@ inline bool visibleWithin (const juce::Component& c, const juce::Component& top)
     return true;
 }
 
-// Delivers the messages that are waiting for about the given time.
-inline void pumpMessages (int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-    while (juce::Time::getMillisecondCounter() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (2);
-}
-
-// Dispatches messages until the condition holds or the time is up; a loaded
-// machine may take a while to deliver events from the X server.
-template <typename Condition>
-bool pumpUntil (Condition&& condition, int milliseconds = 3000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() >= end)
-            return false;
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (2);
-    }
-    return true;
-}
+using TestSupport::pumpMessages;
+using TestSupport::pumpUntil;
 
 // Windows on the desktop, keyboard focus and key events need an X server
 // (the tests run under xvfb-run).

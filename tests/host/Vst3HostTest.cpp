@@ -2,6 +2,11 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "../support/DesktopLock.h"
+#include "../support/MessagePump.h"
+#include "../support/TextRoundTrip.h"
+#include "../support/WindowManagerAtoms.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +18,8 @@
 
 namespace
 {
+    const TestSupport::WindowManagerAtoms windowManagerAtoms;
+
     std::unique_ptr<juce::AudioPluginInstance> plugin;
     juce::PluginDescription description;
     juce::String loadError;
@@ -256,6 +263,36 @@ namespace
         juce::AudioProcessor::copyXmlToBinary (*host, result);
         return result;
     }
+
+    struct Event
+    {
+        int sample;
+        juce::MidiMessage message;
+    };
+
+    // Plays `samples` samples in blocks, through the host's bypass or not, with
+    // the events at their samples. The peak in dB of the blocks from `from` on.
+    float play (juce::AudioPluginInstance& instance, int samples, const std::vector<Event>& events, bool bypassed, int from = 0)
+    {
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        float peak = 0.0f;
+        for (int start = 0; start < samples; start += 512)
+        {
+            midi.clear();
+            for (const auto& e : events)
+                if (e.sample >= start && e.sample < start + 512)
+                    midi.addEvent (e.message, e.sample - start);
+            buffer.clear();
+            if (bypassed)
+                instance.processBlockBypassed (buffer, midi);
+            else
+                instance.processBlock (buffer, midi);
+            if (start >= from)
+                peak = std::max ({ peak, buffer.getMagnitude (0, 0, 512), buffer.getMagnitude (1, 0, 512) });
+        }
+        return juce::Decibels::gainToDecibels (peak, -200.0f);
+    }
 } // namespace
 
 TEST (Vst3Host, DescribesAnInstrumentByMelsor)
@@ -471,6 +508,241 @@ TEST (Vst3Host, ReopenedProjectKeepsTheSavedSound)
         EXPECT_EQ (instance->getCurrentProgram(), 3);
         instance->releaseResources();
     }
+}
+
+// The host's bypass: the output is silent, and whatever lets a note go while
+// it is on still reaches the instrument. Five seconds after the bypass ends, a
+// key let go inside it is silent; a key still held sounds.
+TEST (Vst3Host, NotesLetGoDuringABypassStayReleased)
+{
+    ASSERT_NE (plugin, nullptr) << loadError;
+    const int second = 48000;
+    auto on = [] (int at, int note) { return Event { at, juce::MidiMessage::noteOn (1, note, (juce::uint8) 100) }; };
+    auto off = [] (int at, int note) { return Event { at, juce::MidiMessage::noteOff (1, note) }; };
+    auto cc = [] (int at, int controller, int value) { return Event { at, juce::MidiMessage::controllerEvent (1, controller, value) }; };
+
+    struct Case
+    {
+        const char* name;
+        std::vector<Event> before, inside;
+        bool sounds;
+    };
+    const Case cases[] {
+        { "held through the bypass", { on (10, 60) }, {}, true },
+        { "note-off inside", { on (10, 60) }, { off (300, 60) }, false },
+        { "pedal-up inside", { cc (0, 64, 127), on (10, 60), off (2000, 60) }, { cc (300, 64, 0) }, false },
+        { "pedal down and note-off inside: the pedal holds it", { on (10, 60) }, { cc (100, 64, 127), off (300, 60) }, true },
+        { "all notes off inside", { on (10, 60), on (10, 64) }, { cc (300, 123, 0) }, false },
+        { "all sound off inside", { on (10, 60), on (10, 64) }, { cc (300, 120, 0) }, false },
+        { "a note-on inside starts nothing", {}, { on (300, 60) }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto instance = newInstance();
+        ASSERT_NE (instance, nullptr);
+        startPlaying (*instance);
+
+        const auto played = play (*instance, second / 2, c.before, false);
+        if (! c.before.empty())
+        {
+            EXPECT_GT (played, -40.0f);
+        }
+        EXPECT_EQ (play (*instance, second / 2, c.inside, true), -200.0f) << "bypassed output is silent";
+
+        const auto later = play (*instance, 5 * second + second / 2, {}, false, 5 * second);
+        if (c.sounds)
+            EXPECT_GT (later, -40.0f);
+        else
+            EXPECT_LT (later, -90.0f);
+
+        // a pedal lifted inside the bypass holds no later note
+        play (*instance, second / 2, { on (10, 67), off (2400, 67) }, false);
+        if (! c.sounds)
+            EXPECT_LT (play (*instance, 5 * second + second / 2, {}, false, 5 * second), -90.0f) << "a later note hangs";
+        instance->releaseResources();
+    }
+}
+
+// Every parameter at ten values, as the host asks: the value its text reads
+// back as shows that same text.
+TEST (Vst3Host, EveryParameterReadsBackItsOwnTexts)
+{
+    ASSERT_NE (plugin, nullptr) << loadError;
+    const auto roundTrip = TestSupport::readOwnTextsBack (ownParameters (*plugin));
+    EXPECT_EQ (roundTrip.texts, 1240);
+    EXPECT_TRUE (roundTrip.misread.isEmpty()) << roundTrip.misread.size() << " misread:\n" << roundTrip.misread.joinIntoString ("\n");
+}
+
+// Typed values in other units and plain numbers land where they say; text that
+// names nothing the parameter shows leaves it where it is.
+TEST (Vst3Host, TypedValuesLandWhereTheySay)
+{
+    ASSERT_NE (plugin, nullptr) << loadError;
+    auto utf8 = [] (const char* text) { return juce::String (juce::CharPointer_UTF8 (text)); };
+
+    struct Case { const char* name; const char* typed; const char* shows; float from; };
+    const Case cases[] {
+        { "Cutoff", "120 Hz", "120 Hz", 0.5f },
+        { "Cutoff", "0.12 kHz", "120 Hz", 0.5f },
+        { "Cutoff", "800", "800 Hz", 0.75f },
+        { "Attack", "2 ms", "2 ms", 0.5f },
+        { "Attack", "1.5 s", "1.50 s", 0.5f },
+        { "Coupling", "1%", "1%", 0.5f },
+        { "Reverb mix", "25%", "25%", 0.9f },
+        { "Reverb mix", "25", "25%", 0.9f },
+        { "Delay feedback", "1%", "1%", 0.5f },
+        { "A Tension", "k 0.006", "k 0.006", 0.5f },
+        { "A Nonlinear", "\xc3\x97" "1.2", "\xc3\x97" "1.2", 0.5f },
+        { "C Hardness", "3.2 masses", "3.2 masses", 0.5f },
+        { "Mix A/B", "B30", "A70 B30", 0.5f },
+        { "Volume", "-6", "-6.0 dB", 0.5f },
+        { "Filter type", "Comb", "Comb", 0.0f },
+    };
+    for (const auto& c : cases)
+    {
+        auto* p = parameterNamed (*plugin, c.name);
+        ASSERT_NE (p, nullptr) << c.name;
+        p->setValueNotifyingHost (c.from);
+        EXPECT_EQ (p->getText (p->getValueForText (utf8 (c.typed)), 1024), utf8 (c.shows)) << c.name << " typed " << c.typed;
+    }
+
+    struct Unreadable { const char* name; const char* typed; };
+    const Unreadable unreadable[] {
+        { "Cutoff", "" }, { "Cutoff", "bright" }, { "Reverb mix", "12 Hz" }, { "Attack", "25%" },
+        { "A X", "left" }, { "Octave", "up" }, { "Filter type", "Sharp" }, { "Chorus on", "maybe" },
+    };
+    for (const auto& u : unreadable)
+    {
+        auto* p = parameterNamed (*plugin, u.name);
+        ASSERT_NE (p, nullptr) << u.name;
+        for (float value : { 0.0f, 0.5f, 1.0f })
+        {
+            if (const auto steps = stepsOf (*p))
+                value = stepOf (value, steps);
+            p->setValueNotifyingHost (value);
+            EXPECT_EQ (p->getValueForText (u.typed), p->getValue()) << u.name << " typed \"" << u.typed << "\" at " << value;
+        }
+    }
+}
+
+namespace
+{
+    juce::String output (const juce::StringArray& command)
+    {
+        juce::ChildProcess process;
+        if (! process.start (command))
+            return {};
+        const auto text = process.readAllProcessOutput();
+        process.waitForProcessToFinish (10000);
+        return text;
+    }
+
+    // Whether the X server shows the plug-in's own window inside the host's
+    // editor window (the host's window, its embedding window, then the
+    // plug-in's, all of the editor's size), so that a click there reaches it.
+    bool pluginWindowShows (juce::Component& editor)
+    {
+        auto* peer = editor.getPeer();
+        if (peer == nullptr)
+            return false;
+        const auto size = juce::String (editor.getWidth()) + "x" + juce::String (editor.getHeight()) + "+";
+        juce::StringArray windows;
+        const auto tree = output ({ "xwininfo", "-tree", "-id", "0x" + juce::String::toHexString ((juce::pointer_sized_int) peer->getNativeHandle()) });
+        for (const auto& line : juce::StringArray::fromLines (tree))
+            if (line.trimStart().startsWith ("0x") && line.contains (size))
+                windows.add (line.trimStart().upToFirstOccurrenceOf (" ", false, false));
+        return windows.size() >= 2 && output ({ "xwininfo", "-id", windows[windows.size() - 1] }).contains ("IsViewable");
+    }
+
+    struct GestureCount : juce::AudioProcessorParameter::Listener
+    {
+        int gestures = 0;
+        void parameterValueChanged (int, float) override {}
+        void parameterGestureChanged (int, bool) override { ++gestures; }
+    };
+} // namespace
+
+// A program chosen in the editor, with its "<" and ">" buttons clicked on the X
+// server, shows in the host's program parameter, and the host can choose the
+// program it showed before again, though it sends a program only when it
+// differs from the one it shows, as a DAW does. A program the host chooses
+// comes back to it as no edit. Last in this file: once the plug-in has shown an
+// editor, its message thread is the host's.
+TEST (Vst3Host, AProgramChosenInTheEditorShowsInTheHost)
+{
+    ASSERT_NE (plugin, nullptr) << loadError;
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "no X server";
+    if (! juce::File ("/usr/bin/xdotool").existsAsFile())
+        GTEST_SKIP() << "xdotool is not installed";
+    TestSupport::DesktopLock desktop;
+
+    auto instance = newInstance();
+    ASSERT_NE (instance, nullptr);
+    startPlaying (*instance);
+    juce::AudioProcessorParameter* programParameter = nullptr;
+    for (auto* p : instance->getParameters())
+        if (p->getName (100) == "Program")
+            programParameter = p;
+    ASSERT_NE (programParameter, nullptr);
+    GestureCount edits;
+    programParameter->addListener (&edits);
+
+    auto choose = [&] (int program)
+    {
+        if (instance->getCurrentProgram() != program)
+            instance->setCurrentProgram (program);
+    };
+    auto programSound = [] (int program)
+    {
+        auto fresh = newInstance();
+        fresh->setCurrentProgram (program == 0 ? 1 : 0);
+        fresh->setCurrentProgram (program);
+        return soundOf (*fresh);
+    };
+
+    const int start = 3;
+    choose (start);
+    ASSERT_EQ (soundOf (*instance).at ("program"), juce::String (start));
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    editor->setTopLeftPosition (40, 40);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    ASSERT_TRUE (TestSupport::pumpUntil ([&] { return pluginWindowShows (*editor); }, 10000)) << "the plug-in's window never showed";
+
+    const auto scale = (float) editor->getWidth() / 1060.0f;
+    auto click = [&] (int x, int y)
+    {
+        const auto at = editor->getScreenPosition() + juce::Point<float> ((float) x * scale, (float) y * scale).roundToInt();
+        output ({ "xdotool", "mousemove", juce::String (at.x), juce::String (at.y), "click", "1" });
+    };
+
+    struct Step { const char* button; int x; int shows; };
+    for (const auto& step : { Step { ">", 429, start + 1 }, Step { "<", 211, start - 1 } })
+    {
+        SCOPED_TRACE (step.button);
+        const int editsBefore = edits.gestures;
+        click (step.x, 26);
+        EXPECT_TRUE (TestSupport::pumpUntil ([&] { return instance->getCurrentProgram() == step.shows; }, 10000))
+            << "the host shows program " << instance->getCurrentProgram();
+        EXPECT_EQ (soundOf (*instance).at ("program"), juce::String (step.shows));
+        EXPECT_GT (edits.gestures, editsBefore) << "the editor's choice reached the host as an edit";
+
+        const int editsNow = edits.gestures;
+        choose (start);
+        TestSupport::deliverWaitingMessages();
+        expectSameSound (soundOf (*instance), programSound (start));
+        EXPECT_EQ (instance->getCurrentProgram(), start);
+        EXPECT_EQ (edits.gestures, editsNow) << "the host's own choice came back as an edit";
+    }
+
+    programParameter->removeListener (&edits);
+    editor.reset();
+    instance->releaseResources();
 }
 
 int main (int argc, char** argv)

@@ -38,8 +38,9 @@ public:
     }
 
     // Renders `samples` samples in blocks; events are placed at their sample.
-    // Returns the interleaved-by-channel output: out[ch][i].
-    std::vector<std::vector<float>> render (int samples, const std::vector<TestEvent>& events = {})
+    // Returns the interleaved-by-channel output: out[ch][i]. Bypassed, the
+    // blocks go through processBlockBypassed, as a host's bypass sends them.
+    std::vector<std::vector<float>> render (int samples, const std::vector<TestEvent>& events = {}, bool bypassed = false)
     {
         std::vector<std::vector<float>> out ((size_t) numChannels, std::vector<float> ((size_t) samples));
         juce::AudioBuffer<float> buffer (numChannels, block);
@@ -52,7 +53,10 @@ public:
             for (const auto& e : events)
                 if (e.sample >= start && e.sample < start + n)
                     midi.addEvent (e.message, e.sample - start);
-            processor->processBlock (buffer, midi);
+            if (bypassed)
+                processor->processBlockBypassed (buffer, midi);
+            else
+                processor->processBlock (buffer, midi);
             for (int ch = 0; ch < numChannels; ++ch)
                 std::copy (buffer.getReadPointer (ch), buffer.getReadPointer (ch) + n, out[(size_t) ch].begin() + start);
         }

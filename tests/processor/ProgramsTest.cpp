@@ -1,10 +1,12 @@
 #include "processor/PluginProcessor.h"
+#include "../support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 namespace
 {
@@ -27,9 +29,12 @@ namespace
     // Counts what a host would see of program and material changes.
     struct HostLog : juce::AudioProcessorListener
     {
-        int changes = 0, gestures = 0;
+        int changes = 0, gestures = 0, programsAnnounced = 0;
         void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++changes; }
-        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            programsAnnounced += details.programChanged ? 1 : 0;
+        }
         void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++gestures; }
         void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { ++gestures; }
     };
@@ -148,6 +153,51 @@ TEST (Programs, WritesAreHostNotifiedWithoutGestures)
     p.setMaterial (0, 5.0f);
     EXPECT_EQ (log.gestures, 0);
     p.removeListener (&log);
+}
+
+// A program chosen on the message thread (the editor's) is announced to the
+// host once the call has returned, so that a host that chose it itself already
+// holds it; one chosen on a host's own thread is the host's and is not.
+TEST (Programs, AProgramChosenOnTheMessageThreadIsAnnouncedAfterTheCall)
+{
+    struct Case { const char* name; bool messageThread; int programs; int expected; };
+    const Case cases[] {
+        { "message thread", true, 1, 1 },
+        { "message thread, three in a row", true, 3, 1 },
+        { "host thread", false, 1, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        DorrikProcessor p;
+        HostLog log;
+        p.addListener (&log);
+        for (int i = 0; i < c.programs; ++i)
+        {
+            if (c.messageThread)
+                p.setCurrentProgram (4 + i);
+            else
+                std::thread ([&] { p.setCurrentProgram (4 + i); }).join();
+        }
+        EXPECT_EQ (log.programsAnnounced, 0) << "during the call";
+
+        TestSupport::deliverWaitingMessages();
+        EXPECT_EQ (log.programsAnnounced, c.expected);
+        p.removeListener (&log);
+    }
+}
+
+// A new processor's own first program is nobody's news.
+TEST (Programs, ANewProcessorAnnouncesNothing)
+{
+    HostLog log;
+    {
+        DorrikProcessor p;
+        p.addListener (&log);
+        TestSupport::deliverWaitingMessages();
+        p.removeListener (&log);
+    }
+    EXPECT_EQ (log.programsAnnounced, 0);
 }
 
 TEST (Materials, SetMaterialStoresUnclampedAndMovesOnlyThatBody)

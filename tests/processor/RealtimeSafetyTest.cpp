@@ -5,6 +5,28 @@
 
 #include <thread>
 
+namespace
+{
+    // Eight events at random places: notes on and off, the pedal, all notes
+    // off and all sound off.
+    void denseMidi (juce::MidiBuffer& midi, juce::Random& random)
+    {
+        midi.clear();
+        for (int e = 0; e < 8; ++e)
+        {
+            const int at = random.nextInt (256);
+            const int note = 36 + random.nextInt (48);
+            switch (random.nextInt (6))
+            {
+                case 0: case 1: midi.addEvent (juce::MidiMessage::noteOn (1 + random.nextInt (16), note, (juce::uint8) random.nextInt (128)), at); break;
+                case 2: case 3: midi.addEvent (juce::MidiMessage::noteOff (1, note), at); break;
+                case 4: midi.addEvent (juce::MidiMessage::controllerEvent (1, 64, random.nextInt (128)), at); break;
+                default: midi.addEvent (juce::MidiMessage::controllerEvent (1, random.nextBool() ? 120 : 123, 0), at); break;
+            }
+        }
+    }
+} // namespace
+
 // processBlock must not touch the heap: dense MIDI, the pedal, every strike
 // type and all three requests, after prepareToPlay.
 TEST (RealtimeSafety, ProcessBlockAllocatesNothing)
@@ -29,19 +51,7 @@ TEST (RealtimeSafety, ProcessBlockAllocatesNothing)
             f.setParam ("cContact", (float) ((block / 50) % 4));
             f.setParam ("transpose", (float) ((block / 60) % 3 - 1));
 
-            midi.clear();
-            for (int e = 0; e < 8; ++e)
-            {
-                const int at = random.nextInt (256);
-                const int note = 36 + random.nextInt (48);
-                switch (random.nextInt (6))
-                {
-                    case 0: case 1: midi.addEvent (juce::MidiMessage::noteOn (1 + random.nextInt (16), note, (juce::uint8) random.nextInt (128)), at); break;
-                    case 2: case 3: midi.addEvent (juce::MidiMessage::noteOff (1, note), at); break;
-                    case 4: midi.addEvent (juce::MidiMessage::controllerEvent (1, 64, random.nextInt (128)), at); break;
-                    default: midi.addEvent (juce::MidiMessage::controllerEvent (1, random.nextBool() ? 120 : 123, 0), at); break;
-                }
-            }
+            denseMidi (midi, random);
             if (block % 9 == 0) ++f->strikeRequests;
             if (block % 31 == 0) ++f->patchChanges;
             if (block % 47 == 0) ++f->panicRequests;
@@ -55,6 +65,36 @@ TEST (RealtimeSafety, ProcessBlockAllocatesNothing)
         }
         EXPECT_EQ (allocations, 0) << channels << " channel(s)";
     }
+}
+
+// Bypassed blocks, which still let notes go, touch the heap no more than
+// playing ones; the host switches the bypass on and off between them.
+TEST (RealtimeSafety, BypassedBlocksAllocateNothing)
+{
+    if (! AllocationCounter::available())
+        GTEST_SKIP() << "allocation counting is not available in this build";
+
+    ProcessorFixture f (48000.0, 256, 2);
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    midi.ensureSize (4096);
+    juce::Random random (11);
+
+    long allocations = 0;
+    for (int block = 0; block < 400; ++block)
+    {
+        denseMidi (midi, random);
+        if (block % 47 == 0) ++f->panicRequests;
+        const bool bypassed = (block / 10) % 2 == 1;
+
+        AllocationCounter::start();
+        if (bypassed)
+            f->processBlockBypassed (buffer, midi);
+        else
+            f->processBlock (buffer, midi);
+        allocations += AllocationCounter::stop();
+    }
+    EXPECT_EQ (allocations, 0);
 }
 
 // A program chosen on a host thread leaves its values with the VST3 wrapper

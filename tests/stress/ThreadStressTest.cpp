@@ -318,6 +318,45 @@ TEST (ThreadStress, LockCounterTellsTheLearntLockFromOthers)
     EXPECT_EQ (LockCounter::stop(), 2);
 }
 
+namespace
+{
+    struct Counts
+    {
+        long locks = 0, allocations = 0;
+    };
+
+    // On an audio thread of its own: runs `before`, then counts the locks (but
+    // the processor's keyboard state's) and the allocations of `blocks` calls
+    // of `block`.
+    template <typename Before, typename Block>
+    Counts countOnAudioThread (DorrikProcessor& processor, int blocks, Before&& before, Block&& block)
+    {
+        Counts counts;
+        std::thread audio ([&]
+        {
+            juce::AudioBuffer<float> buffer (2, 256);
+            juce::MidiBuffer midi;
+            midi.ensureSize (4096);
+            LockCounter::learn();
+            processor.keyboardState.processNextMidiBuffer (midi, 0, 256, true);
+            LockCounter::stop();
+
+            before (buffer, midi);
+            for (int i = 0; i < blocks; ++i)
+            {
+                AllocationCounter::start();
+                LockCounter::start();
+                block (i, buffer, midi);
+                counts.locks += LockCounter::stop();
+                counts.allocations += AllocationCounter::stop();
+            }
+        });
+        audio.join();
+        Stress::dispatchPendingMessages();
+        return counts;
+    }
+} // namespace
+
 // The block after a state restore, on the audio thread, with the parameter
 // listeners an open editor brings (an attachment per control): it takes no
 // lock but the keyboard state's and allocates nothing.
@@ -338,27 +377,46 @@ TEST (ThreadStress, FirstBlockAfterARestoreTakesNoLockAndAllocatesNothing)
     processor.getStateInformation (state);
     processor.setStateInformation (state.getData(), (int) state.getSize());
 
-    long locks = 0, allocations = 0;
-    std::thread audio ([&]
+    auto nothing = [] (juce::AudioBuffer<float>&, juce::MidiBuffer&) {};
+    auto block = [&] (int, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) { processor.processBlock (buffer, midi); };
+    const auto counts = countOnAudioThread (processor, 4, nothing, block);
+
+    EXPECT_EQ (counts.locks, 0);
+    EXPECT_EQ (counts.allocations, 0);
+}
+
+// Bypassed blocks on the audio thread still let notes go (note-offs, the pedal,
+// all notes off, all sound off) and take no lock but the keyboard state's and
+// allocate nothing doing it.
+TEST (ThreadStress, BypassedBlocksLetNotesGoWithoutALockOrAllocation)
+{
+    if (! LockCounter::available() && ! AllocationCounter::available())
+        GTEST_SKIP() << "neither counter is available in this build";
+
+    DorrikProcessor processor;
+    Stress::prepare (processor, 256);
+
+    const juce::MidiMessage letGo[] { juce::MidiMessage::controllerEvent (1, 64, 127), juce::MidiMessage::noteOff (1, 50),
+                                      juce::MidiMessage::controllerEvent (1, 64, 0), juce::MidiMessage::noteOff (1, 52),
+                                      juce::MidiMessage::controllerEvent (1, 123, 0), juce::MidiMessage::controllerEvent (1, 120, 0) };
+    auto play = [&] (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
     {
-        juce::AudioBuffer<float> buffer (2, 256);
-        juce::MidiBuffer midi;
-        LockCounter::learn();
-        processor.keyboardState.processNextMidiBuffer (midi, 0, 256, true);
-        LockCounter::stop();
+        for (int note = 48; note < 60; ++note)
+            midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), note);
+        processor.processBlock (buffer, midi);
+    };
+    auto bypassed = [&] (int i, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+    {
+        midi.clear();
+        midi.addEvent (letGo[i], 17);
+        midi.addEvent (juce::MidiMessage::noteOn (1, 70, (juce::uint8) 90), 40);
+        processor.processBlockBypassed (buffer, midi);
+    };
+    const auto counts = countOnAudioThread (processor, (int) std::size (letGo), play, bypassed);
 
-        for (int block = 0; block < 4; ++block)
-        {
-            AllocationCounter::start();
-            LockCounter::start();
-            processor.processBlock (buffer, midi);
-            locks += LockCounter::stop();
-            allocations += AllocationCounter::stop();
-        }
-    });
-    audio.join();
-    Stress::dispatchPendingMessages();
-
-    EXPECT_EQ (locks, 0);
-    EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (counts.locks, 0);
+    EXPECT_EQ (counts.allocations, 0);
+    EXPECT_FALSE (processor.sustainDown);
+    for (const auto& voice : processor.engine.voices)
+        EXPECT_FALSE (voice.active && voice.gate) << "a voice still held";
 }
