@@ -26,8 +26,9 @@ const char* const rawIds[] {
     "contact", "range", "couple"
 };
 
-constexpr int contactOff = 0, contactCollide = 2;
-constexpr int motionStill = 0, motionWander = 5;
+constexpr int contactOff = indexOf (Contact::off), contactCollide = indexOf (Contact::collide);
+constexpr int cContactOff = indexOf (CContact::off), lastCContact = countOf<CContact>() - 1;
+constexpr int motionStill = indexOf (CMotion::still), motionWander = indexOf (CMotion::wander);
 
 float fraction (float x) noexcept
 {
@@ -76,7 +77,7 @@ juce::String statusLine (const ViewSnapshot& view, int contact, int cContact)
         text << view.hits << " hits";
     else
         text << view.links << " links";
-    if (cContact != contactOff)
+    if (cContact != cContactOff)
         text << "  C touching " << view.cTouching;
     return text;
 }
@@ -138,7 +139,7 @@ int Stage::choice (int id, int last) const noexcept
 
 bool Stage::cShown() const noexcept
 {
-    return choice (cContactId, 3) != contactOff || raw (cLevelId) > 0.0f;
+    return choice (cContactId, lastCContact) != cContactOff || raw (cLevelId) > 0.0f;
 }
 
 Stage::Mapping Stage::mapping() const noexcept
@@ -216,8 +217,8 @@ void Stage::paint (juce::Graphics& screen)
     {
         Body& body = *bodies[i];
         const int base = i * 4;
-        const int pathKind = choice (base + aPath, 3);
-        body.topology = choice (base + aTopology, 1);
+        const int pathKind = choice (base + aPath, countOf<ScanPath>() - 1);
+        body.topology = choice (base + aTopology, countOf<Topology>() - 1);
         body.radius = Curves::bodyRadius (raw (base + aSize));
         if (pathKind != body.pathKind)
         {
@@ -231,7 +232,7 @@ void Stage::paint (juce::Graphics& screen)
             points[i][k] = nodePoint (i, k, m);
     }
 
-    const int cContact = choice (cContactId, 3);
+    const int cContact = choice (cContactId, lastCContact);
     const int cMotion = choice (cMotionId, motionWander);
     const auto k = m.toScreen (raw (cXId), raw (cYId));
     const bool showC = cShown();
@@ -239,7 +240,7 @@ void Stage::paint (juce::Graphics& screen)
     if (cMotion != motionStill)
         drawMotionPath (g, k, m.scale, showC);
 
-    const int contact = choice (contactId, 2);
+    const int contact = choice (contactId, countOf<Contact>() - 1);
     if (contact != contactOff)
     {
         buildPairs (a, b, Curves::pairRange (raw (rangeId)), pairs);

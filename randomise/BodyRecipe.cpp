@@ -6,7 +6,7 @@ namespace Dorrik::Randomise
 namespace
 {
     // Material positions a character's bodies A and B are drawn from.
-    constexpr Span materialRanges[6] {
+    constexpr Span materialRanges[numRecipeCharacters] {
         { 1.8f, 5.0f }, // Pad
         { 0.0f, 2.5f }, // Pluck
         { 0.0f, 1.6f }, // Bell

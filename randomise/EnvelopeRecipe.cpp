@@ -8,7 +8,8 @@ namespace Dorrik::Randomise
 namespace
 {
     // Amplitude archetypes by character (rows Pad..Drone, columns archetype 0..5).
-    constexpr std::array<float, 6> archetypeWeights[6] {
+    constexpr int numArchetypes = 6;
+    constexpr std::array<float, numArchetypes> archetypeWeights[numRecipeCharacters] {
         { 0.05f, 0.2f, 0.35f, 0.25f, 0.05f, 0.1f },
         { 0.7f, 0.1f, 0.0f, 0.15f, 0.05f, 0.0f },
         { 0.6f, 0.15f, 0.0f, 0.2f, 0.0f, 0.05f },
@@ -19,7 +20,7 @@ namespace
 
     struct Archetype { Span attack, decay, sustain; };
     // Archetype 0's sustain is silence 40 % of the time, 5's always.
-    constexpr Archetype archetypes[6] {
+    constexpr Archetype archetypes[numArchetypes] {
         { { 0.0f, 0.1f }, { 0.5f, 0.78f }, { 0.08f, 0.4f } },
         { { 0.0f, 0.2f }, { 0.4f, 0.7f }, { 0.75f, 1.0f } },
         { { 0.6f, 0.9f }, { 0.5f, 0.8f }, { 0.8f, 1.0f } },

@@ -102,7 +102,7 @@ Result generate (DorrikProcessor& processor, const Result& base, Character chara
 
     return firstAccepted ([&] (int attempt)
     {
-        const auto c = character == Any ? (Character) (random.nextInt (6) + 1) : character;
+        const auto c = character == Any ? (Character) (random.nextInt (numRecipeCharacters) + Pad) : character;
         auto candidate = start;
 
         std::vector<const Result*> same;

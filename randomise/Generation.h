@@ -45,6 +45,9 @@ inline Character recipeCharacter (Character c)
     return isRecipeCharacter (c) ? c : Pad;
 }
 
+// The rows of the per-character tables: one per character Pad..Drone.
+constexpr int numRecipeCharacters = Drone - Pad + 1;
+
 // Row of the per-character tables (Pad..Drone) of recipeCharacter (c).
 inline int characterRow (Character c)
 {

@@ -8,33 +8,33 @@ namespace Dorrik::Randomise
 namespace
 {
     // Columns: Pad, Pluck, Bell, Bass, Percussion, Drone.
-    constexpr std::array<float, countOf<Contact>()> contactWeights[6] {
+    constexpr std::array<float, countOf<Contact>()> contactWeights[numRecipeCharacters] {
         { 0.15f, 0.7f, 0.15f }, { 0.4f, 0.4f, 0.2f }, { 0.25f, 0.75f, 0.0f },
         { 0.0f, 0.5f, 0.5f }, { 0.0f, 0.2f, 0.8f }, { 0.0f, 0.6f, 0.4f }
     };
-    constexpr std::array<float, countOf<CContact>()> cContactWeights[6] {
+    constexpr std::array<float, countOf<CContact>()> cContactWeights[numRecipeCharacters] {
         { 0.1f, 0.15f, 0.2f, 0.55f }, { 0.45f, 0.1f, 0.15f, 0.3f }, { 0.4f, 0.2f, 0.1f, 0.3f },
         { 0.3f, 0.1f, 0.2f, 0.4f }, { 0.1f, 0.0f, 0.35f, 0.55f }, { 0.0f, 0.2f, 0.2f, 0.6f }
     };
-    constexpr std::array<float, countOf<Hammer>()> hammerWeights[6] {
+    constexpr std::array<float, countOf<Hammer>()> hammerWeights[numRecipeCharacters] {
         { 0.6f, 0.0f, 0.2f, 0.2f }, { 0.45f, 0.55f, 0.0f, 0.0f }, { 0.9f, 0.1f, 0.0f, 0.0f },
         { 0.7f, 0.0f, 0.0f, 0.3f }, { 0.35f, 0.0f, 0.3f, 0.35f }, { 0.7f, 0.0f, 0.3f, 0.0f }
     };
 
-    constexpr float swayChance[6] { 0.5f, 0.1f, 0.1f, 0.1f, 0.2f, 0.5f };
-    constexpr float warpChance[6] { 0.35f, 0.2f, 0.35f, 0.2f, 0.2f, 0.2f };
-    constexpr Span strikeLevel[6] { { 0.1f, 0.45f }, { 0.7f, 1.0f }, { 0.7f, 1.0f }, { 0.7f, 1.0f }, { 0.7f, 1.0f }, { 0.0f, 0.25f } };
-    constexpr Span pullTime[6] { { 0.3f, 0.7f }, { 0.3f, 0.7f }, { 0.3f, 0.7f }, { 0.3f, 0.7f }, { 0.15f, 0.45f }, { 0.3f, 0.7f } };
-    constexpr Span cutoff[6] { { 0.55f, 0.8f }, { 0.55f, 0.8f }, { 0.7f, 0.9f }, { 0.35f, 0.6f }, { 0.55f, 0.8f }, { 0.55f, 0.8f } };
-    constexpr Span resonance[6] { { 0.05f, 0.45f }, { 0.05f, 0.45f }, { 0.05f, 0.45f }, { 0.25f, 0.55f }, { 0.05f, 0.45f }, { 0.05f, 0.45f } };
-    constexpr float addedDrive[6] { 0.0f, 0.0f, 0.0f, 0.3f, 0.2f, 0.0f };
-    constexpr Span hold[6] { { 0.4f, 0.7f }, { 0.1f, 0.3f }, { 0.15f, 0.35f }, { 0.25f, 0.45f }, { 0.25f, 0.45f }, { 0.4f, 0.7f } };
-    constexpr float addedDrift[6] { 0.2f, 0.05f, 0.05f, 0.05f, 0.05f, 0.2f };
-    constexpr float chorusChance[6] { 0.55f, 0.25f, 0.2f, 0.1f, 0.1f, 0.4f };
-    constexpr float delayChance[6] { 0.25f, 0.45f, 0.35f, 0.05f, 0.3f, 0.2f };
-    constexpr float reverbChance[6] { 0.9f, 0.9f, 0.9f, 0.3f, 0.9f, 0.9f };
-    constexpr Span reverbSize[6] { { 0.6f, 0.85f }, { 0.35f, 0.6f }, { 0.5f, 0.75f }, { 0.2f, 0.45f }, { 0.2f, 0.45f }, { 0.6f, 0.85f } };
-    constexpr float addedReverbMix[6] { 0.3f, 0.15f, 0.15f, 0.15f, 0.15f, 0.3f };
+    constexpr float swayChance[numRecipeCharacters] { 0.5f, 0.1f, 0.1f, 0.1f, 0.2f, 0.5f };
+    constexpr float warpChance[numRecipeCharacters] { 0.35f, 0.2f, 0.35f, 0.2f, 0.2f, 0.2f };
+    constexpr Span strikeLevel[numRecipeCharacters] { { 0.1f, 0.45f }, { 0.7f, 1.0f }, { 0.7f, 1.0f }, { 0.7f, 1.0f }, { 0.7f, 1.0f }, { 0.0f, 0.25f } };
+    constexpr Span pullTime[numRecipeCharacters] { { 0.3f, 0.7f }, { 0.3f, 0.7f }, { 0.3f, 0.7f }, { 0.3f, 0.7f }, { 0.15f, 0.45f }, { 0.3f, 0.7f } };
+    constexpr Span cutoff[numRecipeCharacters] { { 0.55f, 0.8f }, { 0.55f, 0.8f }, { 0.7f, 0.9f }, { 0.35f, 0.6f }, { 0.55f, 0.8f }, { 0.55f, 0.8f } };
+    constexpr Span resonance[numRecipeCharacters] { { 0.05f, 0.45f }, { 0.05f, 0.45f }, { 0.05f, 0.45f }, { 0.25f, 0.55f }, { 0.05f, 0.45f }, { 0.05f, 0.45f } };
+    constexpr float addedDrive[numRecipeCharacters] { 0.0f, 0.0f, 0.0f, 0.3f, 0.2f, 0.0f };
+    constexpr Span hold[numRecipeCharacters] { { 0.4f, 0.7f }, { 0.1f, 0.3f }, { 0.15f, 0.35f }, { 0.25f, 0.45f }, { 0.25f, 0.45f }, { 0.4f, 0.7f } };
+    constexpr float addedDrift[numRecipeCharacters] { 0.2f, 0.05f, 0.05f, 0.05f, 0.05f, 0.2f };
+    constexpr float chorusChance[numRecipeCharacters] { 0.55f, 0.25f, 0.2f, 0.1f, 0.1f, 0.4f };
+    constexpr float delayChance[numRecipeCharacters] { 0.25f, 0.45f, 0.35f, 0.05f, 0.3f, 0.2f };
+    constexpr float reverbChance[numRecipeCharacters] { 0.9f, 0.9f, 0.9f, 0.3f, 0.9f, 0.9f };
+    constexpr Span reverbSize[numRecipeCharacters] { { 0.6f, 0.85f }, { 0.35f, 0.6f }, { 0.5f, 0.75f }, { 0.2f, 0.45f }, { 0.2f, 0.45f }, { 0.6f, 0.85f } };
+    constexpr float addedReverbMix[numRecipeCharacters] { 0.3f, 0.15f, 0.15f, 0.15f, 0.15f, 0.3f };
 
     float flag (bool on) { return on ? 1.0f : 0.0f; }
 } // namespace
