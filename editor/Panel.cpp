@@ -99,7 +99,8 @@ Panel::Panel (DorrikProcessor& p)
 
     panicButton.onClick = [this] { ++processor.panicRequests; };
 
-    wireRandomAndFiles();
+    randomButton.onClick = [this] { randomMenu(); };
+    wireFiles();
 
     randomButton.setTooltip ("New random sounds, part-only changes, crossbreeds and undo");
     loadButton.setTooltip ("Load a patch file (.dorrik)");

@@ -230,7 +230,8 @@ public:
     std::function<void (const juce::MessageBoxOptions&, std::function<void (int)>)> showAlert;
 
 private:
-    void wireRandomAndFiles();
+    // Load, Save and the alerts they show.
+    void wireFiles();
     void pushHistory();
     void putSound (const Dorrik::Randomise::Result& sound);
     void warn (const juce::String& message, std::function<void()> then = nullptr);

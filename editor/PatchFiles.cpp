@@ -1,8 +1,6 @@
 #include "editor/PatchFiles.h"
 
-#include "editor/Elided.h"
-#include "editor/Panel.h"
-
+#include "processor/PluginProcessor.h"
 #include "processor/SafeXml.h"
 
 #include <algorithm>
@@ -133,19 +131,6 @@ namespace
         if (why != nullptr)
             *why = { kind, reason };
         return std::nullopt;
-    }
-
-    juce::String refusalMessage (const juce::String& fileName, const Refusal& why)
-    {
-        const auto name = elidedPath (fileName);
-        switch (why.kind)
-        {
-            case Refusal::damaged: return name + " is a damaged Dorrik patch.";
-            case Refusal::tooLarge: return name + " is too large for a Dorrik patch.";
-            case Refusal::unreadable: return name + " can't be read: " + why.reason + ".";
-            case Refusal::notAPatch: break;
-        }
-        return name + " isn't a Dorrik patch.";
     }
 } // namespace
 
@@ -279,172 +264,6 @@ std::optional<Randomise::Result> readPatch (const DorrikProcessor& processor, co
     if (in.getStatus().failed())
         return refuse (why, Refusal::unreadable, in.getStatus().getErrorMessage());
     return readPatch (processor, data.getData(), data.getSize(), file.getFileNameWithoutExtension(), why);
-}
-
-//==============================================================================
-juce::File Panel::patchStartFolder (juce::Result& outcome) const
-{
-    outcome = juce::Result::ok();
-    if (lastFolder.getFullPathName().isNotEmpty() && lastFolder.isDirectory())
-        return lastFolder;
-    return Randomise::patchFolder (outcome);
-}
-
-juce::File Panel::patchStartFolder() const
-{
-    auto ignored = juce::Result::ok();
-    return patchStartFolder (ignored);
-}
-
-juce::File Panel::proposedPatchFile (const juce::File& folder) const
-{
-    auto name = processor.getPatchName();
-    if (name.isEmpty())
-        name = "Untitled";
-    return folder.getChildFile (juce::File::createLegalFileName (name) + ".dorrik");
-}
-
-juce::File Panel::proposedPatchFile() const
-{
-    return proposedPatchFile (patchStartFolder());
-}
-
-juce::File Panel::patchFileFor (const juce::File& chosen)
-{
-    // Every character the user typed stays, dots too: only the extension is
-    // added, never doubled.
-    const auto name = chosen.getFileName();
-    return name.endsWithIgnoreCase (".dorrik") ? chosen : chosen.getSiblingFile (name + ".dorrik");
-}
-
-void Panel::warn (const juce::String& message, std::function<void()> then)
-{
-    if (showAlert == nullptr)
-    {
-        if (then != nullptr)
-            then();
-        return;
-    }
-
-    showAlert (juce::MessageBoxOptions()
-                   .withIconType (juce::MessageBoxIconType::WarningIcon)
-                   .withTitle ("Dorrik")
-                   .withMessage (message)
-                   .withButton ("OK"),
-               then == nullptr ? std::function<void (int)>() : [then] (int) { then(); });
-}
-
-void Panel::inStartFolder (std::function<void (const juce::File&)> open)
-{
-    auto outcome = juce::Result::ok();
-    const auto folder = patchStartFolder (outcome);
-    if (outcome.wasOk())
-    {
-        open (folder);
-        return;
-    }
-
-    // Say why, then let the dialog start in the nearest folder that is there.
-    auto nearest = folder.getParentDirectory();
-    while (! nearest.isDirectory() && nearest != nearest.getParentDirectory())
-        nearest = nearest.getParentDirectory();
-
-    warn ("Couldn't create the patch folder " + elidedPath (folder.getFullPathName()) + ": " + outcome.getErrorMessage(),
-          [safe = juce::Component::SafePointer<Panel> (this), open, nearest]
-          {
-              if (safe != nullptr)
-                  open (nearest);
-          });
-}
-
-void Panel::savePatch()
-{
-    inStartFolder ([this] (const juce::File& start)
-    {
-        chooser = std::make_unique<juce::FileChooser> ("Save patch", proposedPatchFile (start), "*.dorrik");
-        chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                                  | juce::FileBrowserComponent::warnAboutOverwriting,
-                              [safe = juce::Component::SafePointer<Panel> (this)] (const juce::FileChooser& fc)
-                              {
-                                  const auto chosen = fc.getResult();
-                                  if (safe != nullptr && chosen != juce::File())
-                                      safe->savePatchAs (chosen);
-                              });
-    });
-}
-
-void Panel::savePatchAs (const juce::File& chosen)
-{
-    const auto file = patchFileFor (chosen);
-
-    auto save = [this, file]
-    {
-        lastFolder = file.getParentDirectory();
-
-        // The sound takes its new name only once the file holds it.
-        auto sound = Randomise::current (processor);
-        sound.name = file.getFileNameWithoutExtension();
-        if (const auto written = writePatch (sound, file); written.failed())
-            warn ("Couldn't save " + elidedPath (file.getFullPathName()) + ": " + written.getErrorMessage());
-        else
-            processor.setPatchName (sound.name);
-
-        refreshPresetBox();
-    };
-
-    // The dialog warned about the file the user chose, not about the one the
-    // extension turns it into: ask before that one is replaced.
-    if (file != chosen && file.exists())
-    {
-        if (showAlert == nullptr)
-            return;
-
-        showAlert (juce::MessageBoxOptions()
-                       .withIconType (juce::MessageBoxIconType::WarningIcon)
-                       .withTitle ("Dorrik")
-                       .withMessage (elidedPath (file.getFileName()) + " already exists. Do you want to replace it?")
-                       .withButton ("Replace")
-                       .withButton ("Cancel"),
-                   [safe = juce::Component::SafePointer<Panel> (this), save] (int button)
-                   {
-                       if (safe != nullptr && button == 1)
-                           save();
-                   });
-        return;
-    }
-
-    save();
-}
-
-void Panel::loadPatch()
-{
-    inStartFolder ([this] (const juce::File& start)
-    {
-        chooser = std::make_unique<juce::FileChooser> ("Load patch", start, "*.dorrik");
-        chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                              [safe = juce::Component::SafePointer<Panel> (this)] (const juce::FileChooser& fc)
-                              {
-                                  const auto chosen = fc.getResult();
-                                  if (safe != nullptr && chosen != juce::File())
-                                      safe->loadPatchFrom (chosen);
-                              });
-    });
-}
-
-void Panel::loadPatchFrom (const juce::File& file)
-{
-    lastFolder = file.getParentDirectory();
-
-    Refusal why;
-    const auto sound = readPatch (processor, file, &why);
-    if (! sound.has_value())
-    {
-        warn (refusalMessage (file.getFileName(), why));
-        return;
-    }
-
-    pushHistory();
-    putSound (*sound);
 }
 
 } // namespace Dorrik::UI

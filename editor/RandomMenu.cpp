@@ -31,17 +31,6 @@ namespace
     }
 } // namespace
 
-void Panel::wireRandomAndFiles()
-{
-    randomButton.onClick = [this] { randomMenu(); };
-    loadButton.onClick = [this] { loadPatch(); };
-    saveButton.onClick = [this] { savePatch(); };
-
-    showAlert = [this] (const juce::MessageBoxOptions& options, std::function<void (int)> done)
-    {
-        juce::AlertWindow::showAsync (options.withAssociatedComponent (this), std::move (done));
-    };
-}
 
 juce::PopupMenu Panel::buildRandomMenu() const
 {
