@@ -38,6 +38,15 @@ public:
     void pick (int itemId);
 };
 
+// A rectangle of the panel's design canvas.
+struct CanvasArea
+{
+    int x, y, width, height;
+    constexpr int right() const { return x + width; }
+    constexpr int bottom() const { return y + height; }
+    juce::Rectangle<int> rect() const { return { x, y, width, height }; }
+};
+
 class Panel : public juce::Component, private juce::Timer
 {
 public:
@@ -81,6 +90,19 @@ public:
     // The design canvas every bound lies on.
     static constexpr int canvasWidth = 1060;
     static constexpr int canvasHeight = 800;
+
+    // Areas of the canvas that the layout, the paint and the partial repaints share.
+    using Area = CanvasArea;
+    static constexpr Area headerArea { 0, 0, canvasWidth, 52 };
+    static constexpr Area meterArea { 948, 22, 96, 8 };
+    static constexpr Area readoutArea { 948, 32, 96, 14 };
+    static constexpr Area meterRepaintArea { 940, 10, 120, 40 };
+    static constexpr Area stageArea { 0, headerArea.bottom(), 520, 510 };
+    static constexpr Area bodyArea { stageArea.right(), stageArea.y, canvasWidth - stageArea.right(), 138 };
+    static constexpr Area materialCaptionArea { bodyArea.x, 128, bodyArea.width, 34 };
+    static constexpr Area tabBarArea { bodyArea.x, 306, bodyArea.width, 32 };
+    static constexpr Area pageArea { bodyArea.x, tabBarArea.bottom(), bodyArea.width, stageArea.bottom() - tabBarArea.bottom() };
+    static constexpr Area keyboardBand { 0, 724, canvasWidth, canvasHeight - 724 };
 
     DorrikProcessor& processor;
     juce::AudioProcessorValueTreeState& state { processor.apvts };

@@ -28,7 +28,7 @@ void Panel::resized()
     saveButton.setBounds (600, 12, 52, 28);
     transposeStepper.setBounds (708, 12, 130, 28);
     panicButton.setBounds (846, 12, 92, 28);
-    stage.setBounds (0, 52, 520, 510);
+    stage.setBounds (stageArea.rect());
 
     bodySelector.setBounds (934, 60, 110, 26);
     shapeSelector.setBounds (588, 92, 130, 26);
@@ -41,7 +41,7 @@ void Panel::resized()
     for (int i = 0; i < tabs.size(); ++i)
         tabs[i]->setBounds (530 + 89 * i, 308, 86, 28);
     for (auto& page : pages)
-        page.setBounds (520, 338, 540, 224);
+        page.setBounds (pageArea.rect());
 
     // Physics
     placeRow ({ &tensionKnob, &weightKnob, &sustainKnob, &springKnob }, 8, 16, 131, 80);

@@ -20,9 +20,9 @@ void Panel::paint (juce::Graphics& g)
     g.fillAll (Colours::chassis);
 
     g.setColour (Colours::panel);
-    g.fillRect (0, 0, 1060, 52);
+    g.fillRect (headerArea.rect());
     g.setColour (Colours::line);
-    g.fillRect (0, 51, 1060, 1);
+    g.fillRect (0, headerArea.bottom() - 1, canvasWidth, 1);
 
     const auto left = juce::Justification::centredLeft;
     g.setColour (Colours::ink);
@@ -37,34 +37,35 @@ void Panel::paint (juce::Graphics& g)
 
     // Level meter and limiting readout
     g.setColour (Colours::well);
-    g.fillRoundedRectangle (948.0f, 22.0f, 96.0f, 8.0f, 4.0f);
+    const auto meter = meterArea.rect().toFloat();
+    g.fillRoundedRectangle (meter, 4.0f);
     const float db = meterLevelDb (shownPeak);
     g.setColour (db > -1.5f ? meterHot : Colours::fx);
     const float fraction = meterFraction (shownPeak);
     if (fraction > 0.0f)
-        g.fillRoundedRectangle (948.0f, 22.0f, 96.0f * fraction, 8.0f, 4.0f);
+        g.fillRoundedRectangle (meter.withWidth (meter.getWidth() * fraction), 4.0f);
 
     g.setColour (Colours::muted);
     g.setFont (font (10.0f, false));
-    g.drawText (limitingText (shownGain), 948, 32, 96, 14, left, true);
+    g.drawText (limitingText (shownGain), readoutArea.rect(), left, true);
 
     // Tints follow the selected body and the Surface C page
     g.setColour (bodyColour (selectedBody).withAlpha ((juce::uint8) 0x26));
-    g.fillRect (521, 52, 539, 138);
+    g.fillRect (bodyArea.rect().withTrimmedLeft (1));
     if (currentTab == 0 || currentTab == 1)
     {
         g.setColour ((currentTab == 0 ? bodyColour (selectedBody) : Colours::bodyC).withAlpha ((juce::uint8) 0x26));
-        g.fillRect (521, 338, 539, 224);
+        g.fillRect (pageArea.rect().withTrimmedLeft (1));
     }
 
     g.setColour (Colours::line);
-    g.fillRect (520, 52, 1, 510);
-    g.fillRect (520, 190, 540, 1);
-    g.fillRect (520, 306, 540, 1);
+    g.fillRect (stageArea.right(), stageArea.y, 1, stageArea.height);
+    g.fillRect (bodyArea.x, bodyArea.bottom(), bodyArea.width, 1);
+    g.fillRect (tabBarArea.x, tabBarArea.y, tabBarArea.width, 1);
     g.setColour (Colours::panel);
-    g.fillRect (521, 307, 539, 30);
+    g.fillRect (tabBarArea.rect().reduced (0, 1).withTrimmedLeft (1));
     g.setColour (Colours::line);
-    g.fillRect (520, 337, 540, 1);
+    g.fillRect (tabBarArea.x, tabBarArea.bottom() - 1, tabBarArea.width, 1);
 
     sectionTitle (g, "Body", 536, 65, Colours::muted);
     g.setColour (Colours::muted);
@@ -98,7 +99,7 @@ void Panel::paint (juce::Graphics& g)
     }
 
     g.setColour (Colours::line);
-    g.fillRect (0, 562, 1060, 1);
+    g.fillRect (0, stageArea.bottom(), canvasWidth, 1);
     for (int x : { 221, 559, 701, 843 })
         g.fillRect (x, 572, 1, 142);
 
@@ -107,9 +108,9 @@ void Panel::paint (juce::Graphics& g)
     sectionTitle (g, "Mod envelope", 854, 573, Colours::mod);
 
     g.setColour (Colours::panel);
-    g.fillRect (0, 724, 1060, 76);
+    g.fillRect (keyboardBand.rect());
     g.setColour (Colours::line);
-    g.fillRect (0, 724, 1060, 1);
+    g.fillRect (keyboardBand.x, keyboardBand.y, keyboardBand.width, 1);
 }
 
 float Panel::meterLevelDb (float peak)

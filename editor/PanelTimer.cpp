@@ -48,7 +48,7 @@ void Panel::timerCallback()
     if (caption != materialText)
     {
         materialText = caption;
-        repaint (520, 128, 540, 34);
+        repaint (materialCaptionArea.rect());
     }
 
     const bool pull = (int) raw ("hammer") == indexOf (Hammer::pull);
@@ -89,7 +89,7 @@ void Panel::timerCallback()
 
     shownPeak = processor.outputPeak.load();
     shownGain = processor.limiterGain.load();
-    repaint (940, 10, 120, 40);
+    repaint (meterRepaintArea.rect());
 
     if (! presetBox.isPopupActive())
         keyFocus.restore();

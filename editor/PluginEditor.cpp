@@ -4,6 +4,8 @@ namespace
 {
     constexpr int designWidth = Dorrik::UI::Panel::canvasWidth;
     constexpr int designHeight = Dorrik::UI::Panel::canvasHeight;
+    // The window shows the canvas from 0.7 to 1.5 times its size.
+    constexpr float smallestScale = 0.7f, largestScale = 1.5f;
 } // namespace
 
 DorrikEditor::DorrikEditor (DorrikProcessor& processor)
@@ -12,8 +14,9 @@ DorrikEditor::DorrikEditor (DorrikProcessor& processor)
     addAndMakeVisible (panel);
     tooltips.setLookAndFeel (&panel.lookAndFeel);
 
-    constrainer.setFixedAspectRatio (1.325);
-    constrainer.setSizeLimits (742, 560, 1590, 1200);
+    constrainer.setFixedAspectRatio ((double) designWidth / designHeight);
+    constrainer.setSizeLimits (juce::roundToInt (designWidth * smallestScale), juce::roundToInt (designHeight * smallestScale),
+                               juce::roundToInt (designWidth * largestScale), juce::roundToInt (designHeight * largestScale));
     setConstrainer (&constrainer);
     setResizable (true, true);
 
@@ -31,7 +34,7 @@ DorrikEditor::~DorrikEditor()
 
 float DorrikEditor::startScale (int userAreaHeight)
 {
-    return juce::jlimit (0.7f, 1.0f, (float) (userAreaHeight - 90) / (float) designHeight);
+    return juce::jlimit (smallestScale, 1.0f, (float) (userAreaHeight - 90) / (float) designHeight);
 }
 
 void DorrikEditor::resized()
