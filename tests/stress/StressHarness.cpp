@@ -19,8 +19,11 @@ double runSeconds (double fallback)
 
 void dispatchPendingMessages()
 {
-    // Bounded, so that a timer that keeps posting cannot hold the test here.
-    for (int i = 0; i < 10000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
+    // Bounded in count and time: while other threads keep posting (a host
+    // automating every parameter repaints the editor's knobs), the queue is
+    // never empty, and in a slow build a thousand paints take minutes.
+    const auto end = juce::Time::getMillisecondCounterHiRes() + 250.0;
+    for (int i = 0; i < 10000 && juce::Time::getMillisecondCounterHiRes() < end && juce::dispatchNextMessageOnSystemQueue (true); ++i)
     {
     }
 }
@@ -218,7 +221,23 @@ void HostThread::run()
 
         ++rounds;
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        waitForMessageThread();
     }
+}
+
+// Each round's changes post messages to the message thread (the editor's
+// attachments, the program's announcement). A host sends automation a block at
+// a time; sent faster than the message thread takes it in, as in a slow
+// sanitizer build, the queue would never be empty and the message thread would
+// do nothing else. A round waits until the message thread has reached it, for
+// a second at most (the message thread may be auditioning in the lab).
+void HostThread::waitForMessageThread()
+{
+    auto reached = std::make_shared<std::atomic<bool>> (false);
+    juce::MessageManager::callAsync ([reached] { reached->store (true); });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds (1);
+    while (! reached->load() && ! stopping.load() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
 }
 
 } // namespace Stress

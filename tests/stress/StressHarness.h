@@ -22,7 +22,8 @@ namespace Stress
 // Seconds a stress run lasts: DORRIK_STRESS_SECONDS, else the given default.
 double runSeconds (double fallback);
 
-// Handles every message waiting on the message thread (timers, async updates).
+// Handles the messages waiting on the message thread (timers, async updates),
+// for a quarter of a second at most.
 void dispatchPendingMessages();
 
 // Dispatches messages on the calling (message) thread for the given time.
@@ -94,6 +95,7 @@ public:
 
 private:
     void run();
+    void waitForMessageThread();
 
     DorrikProcessor& processor;
     const int seed;

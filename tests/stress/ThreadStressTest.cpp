@@ -199,8 +199,9 @@ namespace
         auto end = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
         double nextAudition = 0.0;
         // Past its time, the run goes on (within bounds) until every kind of
-        // work has come up at least once: a slow build makes few steps.
-        const auto hardEnd = juce::Time::getMillisecondCounterHiRes() + 20.0 * seconds * 1000.0;
+        // work has come up at least once: a slow build (a sanitizer's) makes
+        // few steps, some of them seconds long.
+        const auto hardEnd = juce::Time::getMillisecondCounterHiRes() + 60.0 * seconds * 1000.0;
         auto covered = [&]
         {
             return programChanges + host.programChanges.load() > 0 && (editor == nullptr || (message.bends > 0 && message.knobMoves > 0 && message.keys > 0));
