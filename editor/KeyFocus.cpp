@@ -62,13 +62,7 @@ bool KeyFocus::mayTakeKeys() const
         && focused->getTopLevelComponent() == owner.getTopLevelComponent();
 }
 
-void KeyFocus::restore()
-{
-    if (mayTakeKeys())
-        keyboard.grabKeyboardFocus();
-}
-
-bool KeyFocus::redirect()
+bool KeyFocus::restore()
 {
     if (! mayTakeKeys())
         return false;
@@ -80,12 +74,12 @@ bool KeyFocus::redirect()
 // gets it when the system hands it the focus) are the keyboard's from now on.
 bool KeyFocus::keyStateChanged (bool isKeyDown, juce::Component*)
 {
-    return redirect() && keyboard.keyStateChanged (isKeyDown);
+    return restore() && keyboard.keyStateChanged (isKeyDown);
 }
 
 bool KeyFocus::keyPressed (const juce::KeyPress& key, juce::Component*)
 {
-    return redirect() && (keyboard.keyPressed (key) || owner.keyPressed (key));
+    return restore() && (keyboard.keyPressed (key) || owner.keyPressed (key));
 }
 
 } // namespace Dorrik::UI

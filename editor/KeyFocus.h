@@ -31,13 +31,12 @@ public:
     // owner's window that takes no typed text.
     bool mayTakeKeys() const;
 
-    // Hands the keyboard the focus when it may take it.
-    void restore();
+    // Hands the keyboard the focus when it may take it; whether it took it.
+    bool restore();
 
 private:
     bool keyPressed (const juce::KeyPress&, juce::Component*) override;
     bool keyStateChanged (bool isKeyDown, juce::Component*) override;
-    bool redirect();
 
     juce::Component& owner;
     juce::MidiKeyboardComponent& keyboard;

@@ -1,6 +1,5 @@
 #include "editor/Panel.h"
 
-
 // The computer keys: octave, strike and panic, and the arrows for the slider
 // under the pointer (the notes are the on-screen keyboard's).
 
@@ -54,12 +53,12 @@ bool Panel::keyPressed (const juce::KeyPress& key)
             return false;
         }
 
-        if (key.getKeyCode() == juce::KeyPress::spaceKey)
+        if (code == juce::KeyPress::spaceKey)
         {
             ++processor.strikeRequests;
             return true;
         }
-        if (key.getKeyCode() == juce::KeyPress::escapeKey)
+        if (code == juce::KeyPress::escapeKey)
         {
             ++processor.panicRequests;
             return true;

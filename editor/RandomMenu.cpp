@@ -31,7 +31,6 @@ namespace
     }
 } // namespace
 
-
 juce::PopupMenu Panel::buildRandomMenu() const
 {
     juce::PopupMenu menu;
