@@ -47,12 +47,12 @@ TEST (EditorFigures, DISABLED_CpuShareAndPeakMemoryAtDesignSize)
     editor->setSize (1060, 800);
     for (int note : { 48, 55, 60, 64 })
         processor.keyboardState.noteOn (1, note, 0.8f);
-    Stress::pumpMessages (1.0);
+    Stress::pumpMessages (1000);
 
     const double seconds = Stress::runSeconds (5.0);
     const double cpuBefore = threadCpuSeconds();
     const double wallBefore = juce::Time::getMillisecondCounterHiRes();
-    Stress::pumpMessages (seconds);
+    Stress::pumpMessages (juce::roundToInt (seconds * 1000.0));
     const double cpu = threadCpuSeconds() - cpuBefore;
     const double wall = (juce::Time::getMillisecondCounterHiRes() - wallBefore) * 0.001;
 

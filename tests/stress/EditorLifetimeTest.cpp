@@ -82,7 +82,7 @@ namespace
             EXPECT_GE (editor.getHeight(), 560);
             EXPECT_LE (editor.getHeight(), 1200);
             EXPECT_EQ (editor.panel.getBounds(), juce::Rectangle<int> (0, 0, 1060, 800));
-            Stress::dispatchPendingMessages();
+            Stress::deliverWaitingMessages();
         }
     }
 } // namespace
@@ -112,11 +112,11 @@ TEST (EditorLifetime, OpenedAndClosedTwoHundredTimesWhileAudioRuns)
         // Let its timers run and the window paint once.
         editor->panel.timerCallback();
         editor->panel.stage.timerCallback();
-        Stress::dispatchPendingMessages();
+        Stress::deliverWaitingMessages();
         if (cycle % 20 == 0)
         {
             resizeThroughLimits (*editor);
-            Stress::pumpMessages (0.05);
+            Stress::pumpMessages (50);
         }
 
         if (cycle % 2 == 1)
@@ -155,7 +155,7 @@ TEST (EditorLifetime, OpenedAndClosedTwoHundredTimesWhileAudioRuns)
         EXPECT_FALSE (processor.bend.active.load()) << "cycle " << cycle;
         EXPECT_EQ (notesOn (processor.keyboardState), 0) << "cycle " << cycle;
         // Whatever the closed editor left queued must find nothing.
-        Stress::dispatchPendingMessages();
+        Stress::deliverWaitingMessages();
 
         if (cycle == warmUp - 1)
             heapAfterWarmUp = heapInUse();

@@ -17,25 +17,6 @@ double runSeconds (double fallback)
     return fallback;
 }
 
-void dispatchPendingMessages()
-{
-    // Bounded in count and time: while other threads keep posting (a host
-    // automating every parameter repaints the editor's knobs), the queue is
-    // never empty, and in a slow build a thousand paints take minutes.
-    const auto end = juce::Time::getMillisecondCounterHiRes() + 250.0;
-    for (int i = 0; i < 10000 && juce::Time::getMillisecondCounterHiRes() < end && juce::dispatchNextMessageOnSystemQueue (true); ++i)
-    {
-    }
-}
-
-void pumpMessages (double seconds)
-{
-    const auto end = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
-    while (juce::Time::getMillisecondCounterHiRes() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-}
-
 void prepare (DorrikProcessor& processor, int blockSize)
 {
     juce::AudioProcessor::BusesLayout layout;

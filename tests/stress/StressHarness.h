@@ -4,17 +4,11 @@
 // thread, the message thread, does what the editor and the randomiser do.
 
 #include "processor/PluginProcessor.h"
+#include "support/MessagePump.h"
 
 #include <atomic>
 #include <cstdlib>
 #include <thread>
-
-namespace juce
-{
-// The framework's own step of its dispatch loop (defined in its messaging code):
-// handles one pending message; false when none was pending.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace Stress
 {
@@ -22,12 +16,11 @@ namespace Stress
 // Seconds a stress run lasts: DORRIK_STRESS_SECONDS, else the given default.
 double runSeconds (double fallback);
 
-// Handles the messages waiting on the message thread (timers, async updates),
-// for a quarter of a second at most.
-void dispatchPendingMessages();
+// Handles the messages waiting on the message thread (timers, async updates).
+using TestSupport::deliverWaitingMessages;
 
-// Dispatches messages on the calling (message) thread for the given time.
-void pumpMessages (double seconds);
+// Dispatches messages on the calling (message) thread for the given milliseconds.
+using TestSupport::pumpMessages;
 
 // The audio thread: renders blocks until stopped, with random, dense MIDI or
 // none (the on-screen keyboard's notes still come in), and keeps what it

@@ -212,7 +212,7 @@ namespace
             if (now >= hardEnd || (now >= end && covered()))
                 break;
 
-            Stress::dispatchPendingMessages();
+            Stress::deliverWaitingMessages();
             message.step ((int) steps);
 
             if (! run.hostThreadOwnsProgramsAndState && steps % 8 == 0)
@@ -243,11 +243,11 @@ namespace
         }
 
         message.finish();
-        Stress::dispatchPendingMessages();
+        Stress::deliverWaitingMessages();
         editor.reset();
         host.stop();
         audio.stop();
-        Stress::dispatchPendingMessages();
+        Stress::deliverWaitingMessages();
         EXPECT_FALSE (processor.bend.active.load());
 
         programChanges += host.programChanges.load();
@@ -353,7 +353,7 @@ namespace
             }
         });
         audio.join();
-        Stress::dispatchPendingMessages();
+        Stress::deliverWaitingMessages();
         return counts;
     }
 } // namespace

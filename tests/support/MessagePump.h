@@ -15,11 +15,14 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 namespace TestSupport
 {
 
-// Delivers the messages already waiting. Bounded, so that a timer that keeps
-// posting cannot hold the test here.
+// Delivers the messages already waiting. Bounded in count and time: while
+// other threads keep posting (a host automating every parameter repaints the
+// editor's knobs), the queue is never empty, and in a slow build (a
+// sanitizer's) a thousand paints take minutes.
 inline void deliverWaitingMessages()
 {
-    for (int i = 0; i < 10000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
+    const auto end = juce::Time::getMillisecondCounterHiRes() + 250.0;
+    for (int i = 0; i < 10000 && juce::Time::getMillisecondCounterHiRes() < end && juce::dispatchNextMessageOnSystemQueue (true); ++i)
     {
     }
 }
