@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <string>
 #include <vector>
 
 // A parameter's texts are monotonic in its value (the words some show, "off",
@@ -29,73 +30,154 @@ namespace
     struct Reading
     {
         std::vector<Entry> entries;
-        juce::String rest; // words after the last number, or the whole text without one
+        juce::String rest;       // words after the last number, or the whole text without one
+        bool wellFormed = true;  // false for numbers such as "1.000,5", "1.2.3" and "--5"
     };
+
+    // More numbers than any text shows: the reading stops there.
+    constexpr size_t mostEntries = 8;
 
     bool isDigit (juce::juce_wchar c) { return c >= '0' && c <= '9'; }
     bool isSign (juce::juce_wchar c) { return c == '+' || c == '-' || c == 0x2212; }
+    bool isSeparator (juce::juce_wchar c) { return c == '.' || c == ','; }
 
     bool numberStarts (juce::String::CharPointerType p)
     {
         if (isSign (*p))
             ++p;
-        if (*p == '.')
+        if (isSeparator (*p))
             ++p;
         return isDigit (*p);
     }
 
-    double readNumber (juce::String::CharPointerType& p)
+    bool exponentStarts (juce::String::CharPointerType p)
+    {
+        if (*p != 'e' && *p != 'E')
+            return false;
+        ++p;
+        if (isSign (*p))
+            ++p;
+        return isDigit (*p);
+    }
+
+    // A second point or comma straight after a number's digits ("1,000.5").
+    bool separatorFollows (juce::String::CharPointerType p) { return isSeparator (*p) && isDigit (p[1]); }
+
+    // The number at p, with a decimal point or comma and an exponent ("6.5e-1",
+    // "0,5"); nothing when another point or comma follows its digits. Only its
+    // first digits are kept, so a long one is read in one pass; beyond the
+    // range of a double it is the largest one.
+    std::optional<double> readNumber (juce::String::CharPointerType& p)
     {
         const bool negative = isSign (*p) && *p != '+';
         if (isSign (*p))
             ++p;
 
-        juce::String digits;
-        bool point = false;
-        for (; isDigit (*p) || (*p == '.' && ! point); ++p)
+        constexpr size_t keptDigits = 40;
+        constexpr long longestExponent = 100000;
+        std::string digits;
+        long scale = 0; // the number is digits * 10^scale
+
+        for (; isDigit (*p); ++p)
         {
-            point = point || *p == '.';
-            digits += *p;
+            if (digits.empty() && *p == '0')
+                continue;
+            if (digits.size() < keptDigits)
+                digits += (char) *p;
+            else
+                ++scale;
         }
-        const auto value = digits.getDoubleValue();
+
+        if (*p == '.' || separatorFollows (p))
+        {
+            for (++p; isDigit (*p); ++p)
+            {
+                if (digits.size() >= keptDigits)
+                    continue;
+                if (! digits.empty() || *p != '0')
+                    digits += (char) *p;
+                --scale;
+            }
+        }
+        if (separatorFollows (p))
+            return std::nullopt;
+
+        if (exponentStarts (p))
+        {
+            ++p;
+            const bool negativeExponent = isSign (*p) && *p != '+';
+            if (isSign (*p))
+                ++p;
+            long exponent = 0;
+            for (; isDigit (*p); ++p)
+                exponent = juce::jmin (longestExponent, exponent * 10 + (*p - '0'));
+            scale += negativeExponent ? -exponent : exponent;
+            if (separatorFollows (p))
+                return std::nullopt;
+        }
+
+        double value = 0.0;
+        const auto magnitude = scale + (long) digits.size(); // the number is below 10^magnitude
+        if (digits.empty() || magnitude < -400)
+            value = 0.0;
+        else if (magnitude > 400)
+            value = std::numeric_limits<double>::max();
+        else
+            value = juce::jmin (std::numeric_limits<double>::max(),
+                                juce::String (digits + "e" + std::to_string (scale)).getDoubleValue());
         return negative ? -value : value;
     }
 
     Reading read (const juce::String& text)
     {
         Reading reading;
-        juce::String label;
         auto p = text.getCharPointer();
+        auto labelStart = p;
 
         while (! p.isEmpty())
         {
             if (! numberStarts (p))
             {
-                label += *p;
                 ++p;
                 continue;
             }
 
             Entry entry;
-            entry.label = label.trim().toLowerCase();
-            label.clear();
-            entry.number = readNumber (p);
+            entry.label = juce::String (labelStart, p).trim().toLowerCase();
+            // A sign apart from its digits, or doubled ("- 5", "+-5").
+            if (entry.label.isNotEmpty() && isSign (entry.label.getLastCharacter()))
+                reading.wellFormed = false;
+
+            const auto number = readNumber (p);
+            if (! number.has_value())
+                reading.wellFormed = false;
+            entry.number = number.value_or (0.0);
 
             p = p.findEndOfWhitespace();
             const auto wordStart = p;
             while (! p.isEmpty() && ! p.isWhitespace() && ! numberStarts (p))
                 ++p;
-            const juce::String word (wordStart, p);
 
             // A word straight before another number names that number ("A55 B45").
             if (numberStarts (p.findEndOfWhitespace()))
-                label = word;
+            {
+                labelStart = wordStart;
+            }
             else
-                entry.unit = word.toLowerCase();
+            {
+                entry.unit = juce::String (wordStart, p).toLowerCase();
+                labelStart = p;
+            }
+
             reading.entries.push_back (entry);
+            if (! reading.wellFormed || reading.entries.size() > mostEntries)
+            {
+                reading.wellFormed = false;
+                return reading;
+            }
         }
 
-        reading.rest = label.trim();
+        reading.rest = juce::String (labelStart, p).trim();
         return reading;
     }
 
@@ -190,7 +272,7 @@ namespace
     {
     public:
         Search (const juce::AudioProcessorParameter& p, const juce::String& typedText)
-            : parameter (p), typed (typedText), reading (read (typedText)), current (p.getValue())
+            : parameter (p), typed (squeezed (typedText)), reading (read (typedText)), current (p.getValue())
         {
             if (! reading.entries.empty())
             {
@@ -257,12 +339,12 @@ namespace
             {
                 const auto value = (float) i / (float) (steps - 1);
                 const auto text = textAt (value);
-                if (squeezed (text) == squeezed (typed))
+                if (squeezed (text) == typed)
                     return value;
                 namesHoldNumbers = namesHoldNumbers || ! read (text).entries.empty();
             }
 
-            const bool bareNumber = reading.entries.size() == 1 && wanted.label.isEmpty() && wanted.unit.isEmpty()
+            const bool bareNumber = reading.wellFormed && reading.entries.size() == 1 && wanted.label.isEmpty() && wanted.unit.isEmpty()
                                  && reading.rest.isEmpty() && wanted.number == std::floor (wanted.number);
             if (bareNumber && ! namesHoldNumbers)
                 if (const auto* ranged = dynamic_cast<const juce::RangedAudioParameter*> (&parameter))
@@ -275,16 +357,23 @@ namespace
         float continuous() const
         {
             for (const float end : { 0.0f, 1.0f })
-                if (squeezed (textAt (end)) == squeezed (typed))
+                if (squeezed (textAt (end)) == typed)
                     return end;
 
-            // The direction of the numbers and their extent, from a few values.
-            juce::StringArray families;
+            // The direction of the numbers and their extent, from a few values,
+            // and the most numbers a text shows and their labels.
+            juce::StringArray families, labels;
+            size_t mostShown = 0;
             std::optional<double> first, last;
             double lowest = std::numeric_limits<double>::max(), highest = std::numeric_limits<double>::lowest();
             for (const float probe : probes)
             {
-                if (const auto shown = shownAt (probe))
+                const auto shownReading = read (textAt (probe));
+                mostShown = juce::jmax (mostShown, shownReading.entries.size());
+                for (const auto& entry : shownReading.entries)
+                    labels.addIfNotAlreadyThere (entry.label);
+
+                if (const auto shown = entryFor (shownReading, wanted.label))
                 {
                     const auto number = inBaseUnit (*shown);
                     families.addIfNotAlreadyThere (familyOf (shown->unit));
@@ -295,6 +384,9 @@ namespace
                     highest = juce::jmax (highest, number);
                 }
             }
+
+            if (! understood (mostShown, labels))
+                return current;
 
             const auto t = target (lowest, highest, families);
             if (! first.has_value() || ! t.has_value())
@@ -334,16 +426,29 @@ namespace
             return lower + (float) ((goal - below) / (above - below)) * (upper - lower);
         }
 
+        // Typed numbers are read when they are well formed, no more of them than
+        // a text shows, and when several, each named as the texts name them
+        // ("A55 B45"; not "0x10").
+        bool understood (size_t mostShown, const juce::StringArray& labels) const
+        {
+            if (! reading.wellFormed || reading.entries.size() > mostShown)
+                return false;
+            if (reading.entries.size() > 1)
+                for (const auto& entry : reading.entries)
+                    if (! labels.contains (entry.label))
+                        return false;
+            return true;
+        }
+
         // Among values that all show the typed number, the ones whose text is the
         // typed text when some are ("1000 Hz" and "1.0 kHz" both show 1000 Hz).
         float shownExactly (std::uint32_t first, std::uint32_t last) const
         {
             const auto middle = within (first, last);
-            const auto wantedText = squeezed (typed);
-            if (squeezed (textAt (middle)) == wantedText)
+            if (squeezed (textAt (middle)) == typed)
                 return middle;
 
-            auto shows = [&] (float value) { return squeezed (textAt (value)) == wantedText; };
+            auto shows = [&] (float value) { return squeezed (textAt (value)) == typed; };
             if (shows (fromBits (first)))
                 return within (first, firstWhere (first, last + 1, [&] (float v) { return ! shows (v); }) - 1);
             if (shows (fromBits (last)))
@@ -352,7 +457,7 @@ namespace
         }
 
         const juce::AudioProcessorParameter& parameter;
-        const juce::String typed;
+        const juce::String typed; // squeezed
         const Reading reading;
         const float current;
         Entry wanted;

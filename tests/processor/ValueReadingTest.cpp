@@ -85,6 +85,27 @@ TEST (ValueReading, TypedTextsGiveTheValuesTheyName)
         { "chorusOn", "on", "On" },
         { "chorusOn", "1", "On" },
         { "hammer", "2", "Scrape" },              // a choice's plain value is its index
+        // Exponents and decimal commas.
+        { "a_tension", "1e-3", "k 0.004" },       // k 0.001: below the range
+        { "a_tension", "4.2e-2", "k 0.042" },
+        { "a_tension", "k 4.2E-2", "k 0.042" },
+        { "attack", "6.5e-1 s", "650 ms" },
+        { "attack", "0,5 s", "500 ms" },
+        { "attack", ",5 s", "500 ms" },
+        { "attack", "1,25", "1.25 s", 1.0f },
+        { "cutoff", "1,5 kHz", "1.5 kHz" },
+        { "cutoff", "1.5e3 Hz", "1.5 kHz" },
+        { "cutoff", "15e+2", "1.5 kHz", 0.75f },
+        { "cutoff", "0.0015e6 Hz", "1.5 kHz" },
+        { "cutoff", "1e999", "18.0 kHz" },        // beyond a double: at the range's end
+        { "cutoff", "1e-999 kHz", "120 Hz" },
+        { "lfo1Amt", "-5e1%", "-50%" },
+        { "lfo1Amt", "\xe2\x88\x92" "5e+1%", "-50%" },
+        { "lfo1Amt", "+2,5e1", "+25%" },
+        { "lfo1Amt", "-1e999", "-100%" },
+        { "couple", "2.5e1", "25%" },
+        { "mix", "A5,5e1 B45", "A55 B45" },
+        { "hammer", "2e0", "Scrape" },
     };
     for (const auto& c : cases)
     {
@@ -105,6 +126,14 @@ TEST (ValueReading, UnreadableTextKeepsTheValue)
         { "attack", "25%" }, { "a_tension", "k" }, { "trim", "loud" }, { "trim", "3 Hz" },
         { "a_x", "left" }, { "a_octave", "up" }, { "transpose", "" }, { "filterType", "Sharp" },
         { "filterType", "9" }, { "cDiv", "3" }, { "chorusOn", "maybe" }, { "mix", "half" },
+        // Numbers not read: hexadecimal, a point and a comma together, an
+        // exponent without digits, signs apart or doubled, more numbers than
+        // the parameter shows.
+        { "a_tension", "0x10" }, { "cutoff", "0x10" }, { "mix", "0x10" }, { "hammer", "0x1" },
+        { "cutoff", "1,000.5 Hz" }, { "cutoff", "1.000,5 Hz" }, { "cutoff", "1.2.3" }, { "attack", "1,5,3 s" },
+        { "cutoff", "1e3.5" }, { "attack", "1e" }, { "attack", "2 e" }, { "attack", "1e- s" }, { "attack", "1e--3" },
+        { "lfo1Amt", "- 5" }, { "lfo1Amt", "--5" }, { "lfo1Amt", "+-5" }, { "transpose", "--2" },
+        { "cutoff", "1e -3" }, { "cutoff", "1 2" }, { "mix", "55 45" },
     };
     for (const auto& c : cases)
     {
