@@ -145,3 +145,30 @@ TEST (ValueReading, UnreadableTextKeepsTheValue)
         }
     }
 }
+
+// Numbers with more digits than a double holds are read by their leading
+// digits and their extent; a long text without numbers keeps the value.
+TEST (ValueReading, LongTextsReadByTheirLeadingDigits)
+{
+    DorrikProcessor p;
+    auto& cutoff = parameter (p, "cutoff");
+    const auto zeros = juce::String::repeatedString ("0", 400);
+    struct Case { juce::String typed; juce::String shows; };
+    const Case cases[] {
+        { "1500." + zeros + "1 Hz", "1.5 kHz" },
+        { "15" + zeros + "e-398 Hz", "1.5 kHz" },
+        { "0." + zeros + "15e404 Hz", "1.5 kHz" },
+        { "1" + zeros, "18.0 kHz" },
+        { "0." + zeros + "1 kHz", "120 Hz" },
+        { "1e" + zeros + "99999999999999999999", "18.0 kHz" },
+        { "1e-" + zeros + "99999999999999999999", "120 Hz" },
+    };
+    for (const auto& c : cases)
+    {
+        cutoff.setValueNotifyingHost (0.5f);
+        EXPECT_EQ (cutoff.getText (cutoff.getValueForText (c.typed), 1024), c.shows) << c.typed.substring (0, 40);
+    }
+
+    cutoff.setValueNotifyingHost (0.37f);
+    EXPECT_EQ (cutoff.getValueForText (juce::String::repeatedString ("x", 1 << 20)), cutoff.getValue());
+}
