@@ -225,3 +225,32 @@ TEST (Bypass, MetersShowTheSilence)
     EXPECT_EQ (f->limiterGain.load(), 1.0f);
     EXPECT_LT (f->outputPeak.load(), loud * 0.01f);
 }
+
+// A strike asked for while bypassed starts nothing, then or after, as a
+// note-on inside the bypass starts nothing: a note held through the bypass
+// sounds after it as it does without the strike. Not bypassed, it would.
+TEST (Bypass, AStrikeAskedForInsideStartsNothing)
+{
+    using F = ProcessorFixture;
+    auto run = [] (bool strike, bool bypassed)
+    {
+        ProcessorFixture f;
+        f.render (24000, { F::on (10, 60) });
+        if (strike)
+            ++f->strikeRequests;
+        f.render (4800, {}, bypassed);
+        return f.render (24000);
+    };
+
+    auto difference = [] (const Output& x, const Output& y)
+    {
+        float largest = 0.0f;
+        for (size_t ch = 0; ch < x.size(); ++ch)
+            for (size_t i = fadeEnd; i < x[ch].size(); ++i)
+                largest = std::max (largest, std::abs (x[ch][i] - y[ch][i]));
+        return largest;
+    };
+
+    EXPECT_EQ (difference (run (true, true), run (false, true)), 0.0f);
+    EXPECT_GT (difference (run (true, false), run (false, false)), 0.01f) << "a strike while playing is heard";
+}
