@@ -141,20 +141,16 @@ void DorrikProcessor::announceRestoredState()
         p->sendValueChangedMessageToListeners (p->getValue());
 }
 
-// Bypassed, nothing sounds and no note starts, but what lets notes go (note-offs,
-// the pedal, all notes off, all sound off) still reaches the keys, the pedal and
-// the voices, so that un-bypassing finds released keys released and the pedal
-// where the player left it. The voices are not rendered meanwhile.
+// Bypassed blocks are rendered as any other, so that notes let go, their
+// release and the effect tails run their course in time, but no note starts
+// and the output fades to silence. What lets notes go (note-offs, the pedal,
+// all notes off, all sound off) still reaches the keys, the pedal and the
+// voices. The output stays as late as the limiter makes it.
 void DorrikProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    announceRestoredState();
-    keyboardState.processNextMidiBuffer (midi, 0, buffer.getNumSamples(), true);
-
-    for (const auto meta : midi)
-        if (! isNoteOn (meta.data, meta.numBytes))
-            handleMessage (meta.data, meta.numBytes);
-
-    juce::AudioProcessor::processBlockBypassed (buffer, midi);
+    bypassing = true;
+    processBlock (buffer, midi);
+    bypassing = false;
 }
 
 void DorrikProcessor::answerRequests()
@@ -176,9 +172,12 @@ void DorrikProcessor::answerRequests()
         engine.b.clearMotion();
     }
 
+    // Bypassed, a strike is taken and dropped like a note-on.
     if (const int strikes = strikeRequests.load(); strikes != seenStrikes)
     {
         seenStrikes = strikes;
+        if (bypassing)
+            return;
         const float pos = frac (engine.strikePos + (engine.rng.next() - 0.5f) * 0.04f);
         const int type = engine.hammer == hammerPull ? 0 : engine.hammer;
         if (engine.strikeTarget != targetB)
@@ -226,7 +225,10 @@ void DorrikProcessor::handleMessage (const juce::uint8* data, int numBytes)
     const int transpose = (int) transposeValue->load();
 
     if (isNoteOn (data, numBytes))
-        noteOn (first, (float) second / 127.0f, transpose);
+    {
+        if (! bypassing)
+            noteOn (first, (float) second / 127.0f, transpose);
+    }
     else if (status == 0x80 || status == 0x90)
         noteOff (first);
     else if (status == 0xb0)

@@ -18,6 +18,7 @@ void DorrikProcessor::prepareEffects()
     reverb.prepare (sampleRate);
     limiter.prepare (sampleRate);
     setLatencySamples (limiter.lookahead);
+    bypassFade.prepare (sampleRate);
 
     volumeRamp.reset ((int) std::floor (0.05 * sampleRate));
     volumeRamp.setCurrentAndTargetValue (decibelsToGain (volumeValue->load()));
@@ -65,7 +66,8 @@ void DorrikProcessor::finishBlock (juce::AudioBuffer<float>& buffer, float* left
     }
 
     limiter.process (left, right, n);
-    limiterGain.exchange (limiter.minGain);
+    const bool heard = bypassFade.process (left, right, n, bypassing);
+    limiterGain.exchange (heard ? limiter.minGain : 1.0f);
 
     const int channels = buffer.getNumChannels();
     if (channels == 1)

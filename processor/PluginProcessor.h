@@ -93,6 +93,7 @@ public:
     Dorrik::Delay delay;
     Dorrik::Reverb reverb;
     Dorrik::Limiter limiter;
+    Dorrik::BypassFade bypassFade;
 
     std::unordered_map<juce::String, std::atomic<float>*> paramValues;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> volumeRamp { 0.0f };
@@ -150,6 +151,10 @@ private:
     // follows it announces the restored values (announceRestoredState).
     std::atomic<bool> programHeldByHost { false };
     std::atomic<bool> restoreToAnnounce { false };
+
+    // Set while a bypassed block is rendered: no note starts and the output
+    // fades out (bypassFade).
+    bool bypassing = false;
 
     // Tells the host that the program changed (noteProgramChange).
     class ProgramAnnouncement : public juce::AsyncUpdater

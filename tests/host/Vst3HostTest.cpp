@@ -510,8 +510,8 @@ TEST (Vst3Host, ReopenedProjectKeepsTheSavedSound)
     }
 }
 
-// The host's bypass: the output is silent, and whatever lets a note go while
-// it is on still reaches the instrument. Five seconds after the bypass ends, a
+// The host's bypass: the output is silent once faded out, and whatever lets a
+// note go while it is on still reaches the instrument. Five seconds after the bypass ends, a
 // key let go inside it is silent; a key still held sounds.
 TEST (Vst3Host, NotesLetGoDuringABypassStayReleased)
 {
@@ -549,7 +549,7 @@ TEST (Vst3Host, NotesLetGoDuringABypassStayReleased)
         {
             EXPECT_GT (played, -40.0f);
         }
-        EXPECT_EQ (play (*instance, second / 2, c.inside, true), -200.0f) << "bypassed output is silent";
+        EXPECT_EQ (play (*instance, second / 2, c.inside, true, 512), -200.0f) << "bypassed output is silent after its first block";
 
         const auto later = play (*instance, 5 * second + second / 2, {}, false, 5 * second);
         if (c.sounds)
