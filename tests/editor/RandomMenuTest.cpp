@@ -578,7 +578,7 @@ TEST_F (RandomMenuTest, AFailedSaveKeepsTheNameAndTheAlertSaysWhy)
     }
 }
 
-TEST_F (RandomMenuTest, ATypedNameKeepsEveryCharacter)
+TEST_F (RandomMenuTest, ATypedNameKeepsEveryPrintableCharacter)
 {
     struct Case
     {
