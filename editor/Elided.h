@@ -1,7 +1,8 @@
 #pragma once
 
-// Names and paths as menus and alerts show them: whole while short, cut with
-// an ellipsis when long, so that no menu or alert grows past the screen.
+// Names and paths as menus, alerts and the preset box show them: on one line,
+// whole while short, cut with an ellipsis when long, so that no menu or alert
+// grows past the screen.
 
 #include <juce_core/juce_core.h>
 
@@ -11,10 +12,16 @@ namespace Dorrik::UI
 constexpr int maxShownNameChars = 40;
 constexpr int maxShownPathChars = 60;
 
-// A patch name: a long one keeps its start and ends in an ellipsis.
+// The text with every control character (line breaks, tabs, the other C0
+// and C1 controls, DEL) as a space: a name from a foreign file or state shows
+// on one line and is saved so.
+juce::String plainText (const juce::String& text);
+
+// A patch name, its control characters as spaces: a long one keeps its start
+// and ends in an ellipsis.
 juce::String elidedName (const juce::String& name);
 
-// A path or a file name: a long one keeps its start and its end (the file
+// A path or a file name, its control characters as spaces: a long one keeps its start and its end (the file
 // name and its extension), the middle gives way to an ellipsis.
 juce::String elidedPath (const juce::String& path);
 

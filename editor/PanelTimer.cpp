@@ -1,3 +1,4 @@
+#include "editor/Elided.h"
 #include "editor/Panel.h"
 
 #include "processor/Presets.h"
@@ -28,7 +29,7 @@ void Panel::refreshPresetBox()
     presetBox.setSelectedId (program + 1, juce::dontSendNotification);
     shownName = processor.getPatchName();
     if (shownName != presetName (program))
-        presetBox.setText (shownName, juce::dontSendNotification);
+        presetBox.setText (plainText (shownName), juce::dontSendNotification);
     shownProgram = program;
 }
 

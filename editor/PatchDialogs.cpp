@@ -51,7 +51,7 @@ juce::File Panel::patchStartFolder() const
 
 juce::File Panel::proposedPatchFile (const juce::File& folder) const
 {
-    auto name = processor.getPatchName();
+    auto name = plainText (processor.getPatchName());
     if (name.isEmpty())
         name = "Untitled";
     return folder.getChildFile (juce::File::createLegalFileName (name) + ".dorrik");
@@ -64,10 +64,10 @@ juce::File Panel::proposedPatchFile() const
 
 juce::File Panel::patchFileFor (const juce::File& chosen)
 {
-    // Every character the user typed stays, dots too: only the extension is
-    // added, never doubled.
-    const auto name = chosen.getFileName();
-    return name.endsWithIgnoreCase (".dorrik") ? chosen : chosen.getSiblingFile (name + ".dorrik");
+    // Every character the user typed stays, dots too, but control characters
+    // become spaces: only the extension is added, never doubled.
+    const auto name = plainText (chosen.getFileName());
+    return chosen.getSiblingFile (name.endsWithIgnoreCase (".dorrik") ? name : name + ".dorrik");
 }
 
 void Panel::warn (const juce::String& message, std::function<void()> then)

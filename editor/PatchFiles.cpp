@@ -1,5 +1,6 @@
 #include "editor/PatchFiles.h"
 
+#include "editor/Elided.h"
 #include "processor/PluginProcessor.h"
 #include "processor/SafeXml.h"
 
@@ -9,9 +10,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <limits>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace Dorrik::UI
 {
@@ -132,13 +136,78 @@ namespace
             *why = { kind, reason };
         return std::nullopt;
     }
+
+    juce::String systemReason (int error)
+    {
+        return std::strerror (error);
+    }
+
+    // Why what is there is not read: only a regular file is, since opening
+    // or reading a pipe or a device can wait for ever.
+    juce::String notAFile (mode_t mode)
+    {
+        if (S_ISDIR (mode))
+            return systemReason (EISDIR);
+        if (S_ISFIFO (mode))
+            return "Is a pipe";
+        if (S_ISSOCK (mode))
+            return "Is a socket";
+        if (S_ISCHR (mode) || S_ISBLK (mode))
+            return "Is a device";
+        return "Is no regular file";
+    }
+
+    struct Descriptor
+    {
+        int fd;
+        ~Descriptor() { if (fd >= 0) ::close (fd); }
+    };
+
+    // Up to `limit` bytes of a regular file. The type is looked at before
+    // the file is opened and again on what was opened (it may have been
+    // replaced meanwhile); the open itself never waits.
+    juce::Result readRegularFile (const juce::File& file, size_t limit, juce::MemoryBlock& data)
+    {
+        const auto path = file.getFullPathName();
+        struct stat info {};
+        if (::stat (path.toRawUTF8(), &info) != 0)
+            return juce::Result::fail (systemReason (errno));
+        if (! S_ISREG (info.st_mode))
+            return juce::Result::fail (notAFile (info.st_mode));
+
+        const Descriptor in { ::open (path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC) };
+        if (in.fd < 0)
+            return juce::Result::fail (systemReason (errno));
+        if (::fstat (in.fd, &info) != 0)
+            return juce::Result::fail (systemReason (errno));
+        if (! S_ISREG (info.st_mode))
+            return juce::Result::fail (notAFile (info.st_mode));
+
+        data.setSize (limit);
+        size_t done = 0;
+        while (done < limit)
+        {
+            const auto got = ::read (in.fd, static_cast<char*> (data.getData()) + done, limit - done);
+            if (got == 0)
+                break;
+            if (got < 0)
+            {
+                if (errno == EINTR)
+                    continue;
+                return juce::Result::fail (systemReason (errno));
+            }
+            done += (size_t) got;
+        }
+        data.setSize (done);
+        return juce::Result::ok();
+    }
 } // namespace
 
 std::unique_ptr<juce::XmlElement> patchXml (const Randomise::Result& sound)
 {
     auto root = std::make_unique<juce::XmlElement> (rootTag);
     root->setAttribute ("version", "1");
-    root->setAttribute ("name", sound.name);
+    root->setAttribute ("name", plainText (sound.name));
 
     const float materials[3] { sound.matA, sound.matB, sound.matC };
     for (int body = 0; body < 3; ++body)
@@ -236,7 +305,7 @@ std::optional<Randomise::Result> readPatch (const DorrikProcessor& processor, co
         sound.params[found->first] = found->second->getNormalisableRange().snapToLegalValue (toFloat (value));
     }
 
-    sound.name = xml->hasAttribute ("name") ? xml->getStringAttribute ("name") : fileStem;
+    sound.name = plainText (xml->hasAttribute ("name") ? xml->getStringAttribute ("name") : fileStem);
 
     float* materials[3] { &sound.matA, &sound.matB, &sound.matC };
     for (int body = 0; body < 3; ++body)
@@ -253,16 +322,11 @@ std::optional<Randomise::Result> readPatch (const DorrikProcessor& processor, co
 
 std::optional<Randomise::Result> readPatch (const DorrikProcessor& processor, const juce::File& file, Refusal* why)
 {
-    juce::FileInputStream in (file);
-    if (! in.openedOk())
-        return refuse (why, Refusal::unreadable, in.getStatus().getErrorMessage());
-
     // One byte more than a patch may hold tells a file that is too large
     // without reading all of it.
     juce::MemoryBlock data;
-    in.readIntoMemoryBlock (data, (ssize_t) maxPatchBytes + 1);
-    if (in.getStatus().failed())
-        return refuse (why, Refusal::unreadable, in.getStatus().getErrorMessage());
+    if (const auto read = readRegularFile (file, (size_t) maxPatchBytes + 1, data); read.failed())
+        return refuse (why, Refusal::unreadable, read.getErrorMessage());
     return readPatch (processor, data.getData(), data.getSize(), file.getFileNameWithoutExtension(), why);
 }
 

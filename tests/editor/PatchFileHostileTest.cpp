@@ -184,3 +184,50 @@ TEST (PatchFileSave, AFailedSaveLeavesTheOldFileWhole)
     // a folder that is not there
     EXPECT_FALSE (UI::writePatch (sound, temp.file ("gone").getChildFile ("x.dorrik")));
 }
+
+// Only a regular file is read: a pipe or a device could keep the message
+// thread waiting, a folder holds no patch. Each is refused at once with the
+// system's kind of reason; a link is followed to what it names.
+TEST (PatchFileHostile, OnlyRegularFilesAreRead)
+{
+    TempFolder temp;
+    DorrikProcessor p;
+    const LonelyPipe pipe (temp.file ("pipe.dorrik"));
+    ASSERT_TRUE (pipe.made) << std::strerror (errno);
+    const auto link = [&] (const juce::String& name, const juce::File& target)
+    {
+        EXPECT_TRUE (target.createSymbolicLink (temp.file (name), true)) << name;
+        return temp.file (name);
+    };
+    const auto folder = temp.file ("folder.dorrik");
+    ASSERT_TRUE (folder.createDirectory());
+
+    struct Case
+    {
+        juce::File file;
+        juce::String reason;
+    };
+    const Case cases[] {
+        { pipe.file, "Is a pipe" },
+        { link ("to pipe.dorrik", pipe.file), "Is a pipe" },
+        { link ("zero.dorrik", juce::File ("/dev/zero")), "Is a device" },
+        { link ("null.dorrik", juce::File ("/dev/null")), "Is a device" },
+        { folder, std::strerror (EISDIR) },
+        { link ("dangling.dorrik", temp.file ("nothing here")), std::strerror (ENOENT) },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.file.getFileName().toStdString());
+        UI::Refusal why;
+        std::optional<Randomise::Result> r;
+        EXPECT_FALSE (pipe.heldUp ([&] { r = UI::readPatch (p, c.file, &why); }));
+        EXPECT_FALSE (r.has_value());
+        EXPECT_EQ (why.kind, UI::Refusal::unreadable);
+        EXPECT_EQ (why.reason, c.reason);
+    }
+
+    // a link to a patch reads as the patch
+    const auto r = UI::readPatch (p, link ("to patch.dorrik", temp.write ("patch.xml", "<DorrikPatch name=\"Linked\"/>")));
+    ASSERT_TRUE (r.has_value());
+    EXPECT_EQ (r->name, "Linked");
+}

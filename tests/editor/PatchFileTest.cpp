@@ -130,7 +130,10 @@ TEST (PatchFileRoundTrip, SaveThenLoadRestoresTheSound)
         expectSane (loaded, *r);
         Randomise::apply (loaded, *r);
 
-        expectSameSound (Heard (saved), Heard (loaded));
+        Heard expected (saved);
+        if (round == 1) // control characters are saved as spaces
+            expected.name = juce::String::fromUTF8 ("Gl\xc3\xa4s <&> \"quoted\" 'single'   tab");
+        expectSameSound (expected, Heard (loaded));
         EXPECT_EQ (loaded.apvts.getParameter ("transpose")->getValue(), transpose); // the player's own
     }
 }

@@ -7,13 +7,18 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -81,6 +86,61 @@ struct ReadOnlyFolder
 
     juce::File own, folder;
     int error = 0;
+};
+
+// A named pipe that nobody writes into: opening it to read waits for a
+// writer. A load that waits for it fails its test instead of hanging the
+// suite.
+struct LonelyPipe
+{
+    explicit LonelyPipe (const juce::File& pipeFile)
+        : file (pipeFile), made (mkfifo (pipeFile.getFullPathName().toRawUTF8(), 0644) == 0)
+    {
+    }
+
+    // Runs load on this thread. When it still runs after `bound`, a writer
+    // comes and goes, again and again, until it returns: the pipe then
+    // reads as empty. Whether the load had the pipe open and had to be let
+    // go that way; with no reader the writer cannot open it, so a load that
+    // never opens the pipe is never counted, however slow the machine.
+    bool heldUp (const std::function<void()>& load, std::chrono::milliseconds bound = std::chrono::seconds (5)) const
+    {
+        std::mutex mutex;
+        std::condition_variable finished;
+        bool done = false;
+        std::atomic<bool> released { false };
+
+        std::thread watchdog ([&]
+        {
+            std::unique_lock<std::mutex> lock (mutex);
+            if (finished.wait_for (lock, bound, [&] { return done; }))
+                return;
+            while (! done)
+            {
+                lock.unlock();
+                const int fd = open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0)
+                {
+                    released = true;
+                    close (fd);
+                }
+                lock.lock();
+                finished.wait_for (lock, std::chrono::milliseconds (20), [&] { return done; });
+            }
+        });
+
+        load();
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            done = true;
+        }
+        finished.notify_all();
+        watchdog.join();
+        return released;
+    }
+
+    juce::File file;
+    bool made;
 };
 
 // Runs write with the process's file size limit at `bytes`: a write that

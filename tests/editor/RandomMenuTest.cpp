@@ -338,6 +338,8 @@ TEST_F (RandomMenuTest, ARefusedFileChangesNothingAndTheAlertSaysWhy)
         // a long name is cut in the middle
         { temp.write ("elsewhere/" + longName, "<Letter/>"),
           juce::String (juce::CharPointer_UTF8 ("Long Long Long Long Long Long\xe2\x80\xa6ong Long Long Long name.dorrik isn't a Dorrik patch.")) },
+        // a name on two lines shows on one
+        { temp.write ("elsewhere/two\nlines.dorrik", "<Letter/>"), "two lines.dorrik isn't a Dorrik patch." },
     };
     for (const auto& c : cases)
     {
@@ -378,6 +380,112 @@ TEST_F (RandomMenuTest, AHostileFileChangesNothing)
     expectSameSound (before, Heard (processor));
     EXPECT_EQ (panel->history.size(), historySize);
     EXPECT_EQ (processor.panicRequests.load(), panics);
+}
+
+// A pipe, a device or a folder named like a patch: the load says at once that
+// it can't be read and waits for no writer.
+TEST_F (RandomMenuTest, APipeOrADeviceIsRefusedAtOnce)
+{
+    scramble (processor, random);
+    const Heard before (processor);
+    const int panics = processor.panicRequests.load();
+
+    const LonelyPipe pipe (temp.file ("x.dorrik"));
+    ASSERT_TRUE (pipe.made) << std::strerror (errno);
+    const auto device = temp.file ("zero.dorrik");
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (device, true));
+    const auto folder = temp.file ("folder.dorrik");
+    ASSERT_TRUE (folder.createDirectory());
+
+    struct Case
+    {
+        juce::File file;
+        juce::String message;
+    };
+    const Case cases[] {
+        { pipe.file, "x.dorrik can't be read: Is a pipe." },
+        { device, "zero.dorrik can't be read: Is a device." },
+        { folder, "folder.dorrik can't be read: " + juce::String (std::strerror (EISDIR)) + "." },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.file.getFileName().toStdString());
+        alerts.clear();
+        EXPECT_FALSE (pipe.heldUp ([&] { panel->loadPatchFrom (c.file); }));
+        ASSERT_EQ (alerts.size(), 1u);
+        EXPECT_EQ (alerts[0].message, c.message);
+    }
+    expectSameSound (before, Heard (processor));
+    EXPECT_TRUE (panel->history.empty());
+    EXPECT_EQ (processor.panicRequests.load(), panics);
+}
+
+// Line breaks, tabs and the other control characters in a name from a
+// foreign file or from the host show as spaces in the preset box, the Undo
+// item and the proposed file name, and are saved so: the name stays on one
+// line.
+TEST_F (RandomMenuTest, ControlCharactersInANameShowAndSaveAsSpaces)
+{
+    const auto expectOneLine = [&] (const juce::String& shown)
+    {
+        EXPECT_EQ (panel->presetBox.getText(), shown);
+
+        panel->randomChosen (4);
+        EXPECT_EQ (items (panel->buildRandomMenu()).back().text, "Undo (back to " + shown + ")");
+        panel->undo();
+
+        const auto proposed = panel->proposedPatchFile();
+        EXPECT_EQ (proposed, temp.file (shown + ".dorrik"));
+        panel->savePatchAs (proposed);
+        EXPECT_TRUE (alerts.empty());
+        EXPECT_EQ (panel->presetBox.getText(), shown);
+        juce::MemoryBlock saved;
+        ASSERT_TRUE (proposed.loadFileAsData (saved));
+        EXPECT_NE (toString (saved).find (" name=\"" + shown.toStdString() + "\" "), std::string::npos) << toString (saved).substr (0, 120);
+        EXPECT_TRUE (proposed.deleteFile());
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::string name; // as the file holds it
+        juce::String shown;
+    };
+    const Case cases[] {
+        { "line feed", "Two&#10;lines", "Two lines" },
+        { "carriage return and line feed", "CR&#13;&#10;LF", "CR  LF" },
+        { "tab", "Tab&#9;stop", "Tab stop" },
+        { "raw line break and tab", "Raw\r\nbreak\tand tab", "Raw  break and tab" },
+        { "other C0 characters and DEL", "a&#1;b&#x1b;c&#31;d&#127;e", "a b c d e" },
+        { "C1 characters", "next&#133;line&#x9f;", "next line " },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        panel->loadPatchFrom (temp.write ("Foreign.dorrik", "<DorrikPatch name=\"" + c.name + "\"/>"));
+        ASSERT_TRUE (alerts.empty());
+        expectOneLine (c.shown);
+    }
+
+    // a patch without a name is named by its file
+    {
+        SCOPED_TRACE ("file name");
+        panel->loadPatchFrom (temp.write ("Stem\twith\nbreaks.dorrik", "<DorrikPatch/>"));
+        ASSERT_TRUE (alerts.empty());
+        expectOneLine ("Stem with breaks");
+    }
+
+    // a name the host restores
+    {
+        SCOPED_TRACE ("host state");
+        auto state = processor.apvts.copyState();
+        state.setProperty ("patchName", "From\nthe\thost\x7f", nullptr);
+        juce::MemoryBlock data;
+        juce::AudioProcessor::copyXmlToBinary (*state.createXml(), data);
+        processor.setStateInformation (data.getData(), (int) data.getSize());
+        panel->refreshPresetBox();
+        expectOneLine ("From the host ");
+    }
 }
 
 TEST_F (RandomMenuTest, SaveAddsTheExtensionAndNamesThePatch)
@@ -470,7 +578,7 @@ TEST_F (RandomMenuTest, AFailedSaveKeepsTheNameAndTheAlertSaysWhy)
     }
 }
 
-TEST_F (RandomMenuTest, ATypedNameKeepsEveryCharacter)
+TEST_F (RandomMenuTest, ATypedNameKeepsEveryPrintableCharacter)
 {
     struct Case
     {
@@ -486,6 +594,9 @@ TEST_F (RandomMenuTest, ATypedNameKeepsEveryCharacter)
         { "Bright.dorrik", "Bright.dorrik", "Bright" },
         { "Loud.DORRIK", "Loud.DORRIK", "Loud" },
         { "Twice.dorrik.dorrik", "Twice.dorrik.dorrik", "Twice.dorrik" },
+        // control characters (pasted) become spaces
+        { "Tab\there", "Tab here.dorrik", "Tab here" },
+        { "Two\nlines.dorrik", "Two lines.dorrik", "Two lines" },
     };
     juce::StringArray written;
     for (const auto& c : cases)
