@@ -664,7 +664,7 @@ TEST (HostState, DocumentsWeDoNotReadAreIgnored)
         DorrikProcessor p;
         const Observed before (p);
         restore (p, wrap (document (body)));
-        EXPECT_TRUE (Observed (p) == before) << body;
+        EXPECT_TRUE (Observed (p) == before) << body.substr (0, 60);
     }
 
     // a few levels more than the saved state are read as usual
@@ -672,6 +672,52 @@ TEST (HostState, DocumentsWeDoNotReadAreIgnored)
     restore (p, wrap (document ("<Dorrik matA=\"2\"><PARAM id=\"cutoff\" value=\"0.3\"><a><b/></a></PARAM></Dorrik>")));
     EXPECT_FLOAT_EQ (p.getMaterial (0), 2.0f);
     EXPECT_FLOAT_EQ (raw (p, "cutoff"), 0.3f);
+}
+
+// Elements and attributes cost the reader far more than their bytes: a
+// document may hold 65536 elements and 131072 attributes in all, each many
+// times what we write; one more of either is ignored.
+TEST (HostState, DocumentsOfTooManyElementsOrAttributesAreIgnored)
+{
+    auto repeat = [] (const std::string& s, int n)
+    {
+        std::string out;
+        for (int i = 0; i < n; ++i)
+            out += s;
+        return out;
+    };
+    std::string fullElement = "<a"; // 256 attributes, as many as one element may have
+    for (int i = 0; i < 256; ++i)
+        fullElement += " a" + std::to_string (i) + "=\"\"";
+    fullElement += "/>";
+
+    // with the root and its one PARAM: 2 elements, 4 attributes
+    const auto param = std::string ("<PARAM id=\"x\" value=\"1\"/>");
+    struct Case { const char* what; std::string children; bool taken; };
+    const Case cases[] {
+        { "65536 elements", repeat ("<a/>", 65534), true },
+        { "65537 elements", repeat ("<a/>", 65535), false },
+        { "almost 16 MB of empty elements", repeat ("<a/>", (4 << 20) - 100), false },
+        { "131072 attributes", repeat (fullElement, 511) + repeat (param, 126), true },
+        { "131073 attributes", repeat (fullElement, 511) + repeat (param, 126) + "<b a=\"\"/>", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        DorrikProcessor p;
+        const Observed before (p);
+        // matA and cutoff show whether it was read
+        restore (p, wrap (document ("<Dorrik matA=\"2\" program=\"4\"><PARAM id=\"cutoff\" value=\"0.3\"/>" + c.children + "</Dorrik>")));
+        if (c.taken)
+        {
+            EXPECT_FLOAT_EQ (p.getMaterial (0), 2.0f) << c.what;
+            EXPECT_FLOAT_EQ (raw (p, "cutoff"), 0.3f) << c.what;
+        }
+        else
+        {
+            EXPECT_TRUE (Observed (p) == before) << c.what << " changed the sound";
+        }
+    }
 }
 
 TEST (HostState, RepeatedAttributesKeepTheFirst)
