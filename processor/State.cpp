@@ -27,9 +27,10 @@
 //  - an attribute given twice keeps its first value, the one that is read
 //    (the tree would otherwise save the last);
 //  - a document with a DTD, with a processing instruction after its start,
-//    nested more deeply than any state we write, or with an element of
-//    hundreds of attributes, is ignored like one that does not parse
-//    (processor/SafeXml reads it without recursion);
+//    nested more deeply than any state we write, with an element of hundreds
+//    of attributes, or with tens of thousands of elements or attributes, is
+//    ignored like one that does not parse (processor/SafeXml reads it without
+//    recursion);
 //  - a text longer than maxStateBytes is ignored unread, and so is one whose
 //    tree would be saved longer than that (escaping writes a stray byte as
 //    eight), which could not be read back.
@@ -43,11 +44,15 @@ namespace
 
     constexpr std::uint32_t stateMagic = 0x21324356;
 
-    // The largest state we write is about 6 kB plus the patch name. The longest
-    // name comes from a patch file of up to 1 MB in UTF-16 made of unpaired
-    // surrogates: each two bytes become three U+FFFD, each written here as
-    // "&#65533;" (24 bytes), so about 12 MB. Nothing we write comes near this.
+    // A state of ours is about 6 kB plus the patch name. The longest name comes
+    // from a patch file of up to 1 MB in UTF-16 made of unpaired surrogates:
+    // each two bytes become three U+FFFD, each written here as "&#65533;", so
+    // the state is 12.6 MB. No sound of ours comes near this.
     constexpr std::int64_t maxStateBytes = 16 << 20;
+
+    // A parameter without a child in the restored tree gets one when it is
+    // saved: '<PARAM id="' with its ID, '" value="', up to 24 digits and '"/>'.
+    constexpr std::int64_t addedChildBytes = 96;
 
     // Counts the bytes the tree would be written as.
     struct ByteCount : juce::OutputStream
@@ -62,10 +67,6 @@ namespace
             return true;
         }
     };
-
-    // A parameter without a child in the restored tree gets one when it is
-    // saved: '<PARAM id="' with its ID, '" value="', up to 24 digits and '"/>'.
-    constexpr std::int64_t addedChildBytes = 96;
 
     std::int64_t savedSize (const juce::ValueTree& tree)
     {
