@@ -37,7 +37,7 @@ public:
     bool hasEditor() const override { return true; }
 
     int getNumPrograms() override;
-    int getCurrentProgram() override { return currentProgram.load(); }
+    int getCurrentProgram() override;
     void setCurrentProgram (int index) override;
     const juce::String getProgramName (int index) override;
     void changeProgramName (int, const juce::String&) override {}
@@ -101,6 +101,9 @@ public:
     int noteVoice[128];
     bool deferred[128] {};
     bool sustainDown = false;
+    // The program the sound came from. A restored state may name one we do not
+    // have (a later version may have more): the host reads the nearest of ours
+    // (getCurrentProgram), and the patch name takes none of their names.
     std::atomic<int> currentProgram { 0 };
     double sampleRate = 48000.0;
     std::unique_ptr<DorrikProcessor> lab;

@@ -21,6 +21,13 @@ namespace
 
 int DorrikProcessor::getNumPrograms() { return (int) Dorrik::presets().size(); }
 
+// Within our programs, also after a state from a version with more: the VST3
+// wrapper would otherwise load its last program over the restored sound.
+int DorrikProcessor::getCurrentProgram()
+{
+    return juce::jlimit (0, getNumPrograms() - 1, currentProgram.load());
+}
+
 const juce::String DorrikProcessor::getProgramName (int index) { return Dorrik::presetName (index); }
 
 void DorrikProcessor::setCurrentProgram (int index)

@@ -3,6 +3,7 @@
 #include <glib.h>
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -19,6 +20,13 @@ namespace
     // Ours have five attributes at most. The framework's element looks each new
     // one up along a list, so that a megabyte of them would take half a minute.
     constexpr int maxAttributes = 256;
+
+    // Ours have about 125 elements and 250 attributes. The framework's tree
+    // takes about a microsecond and a few hundred bytes for each, so that the
+    // 16 MB a host state may hold in empty elements would take seconds and a
+    // gigabyte.
+    constexpr int maxElements = 1 << 16;
+    constexpr int maxAttributesInAll = 1 << 17;
 
     // Entities and character references are expanded; white space and line
     // ends in attribute values stay as written, as the framework reads them.
@@ -40,28 +48,36 @@ namespace
         return text;
     }
 
-    bool tooManyAttributes (const pugi::xml_node& node)
+    // The element's attributes, counted up to one more than maxAttributes.
+    int attributesOf (const pugi::xml_node& node)
     {
         int count = 0;
-        for (auto attribute = node.first_attribute(); attribute; attribute = attribute.next_attribute())
-            if (++count > maxAttributes)
-                return true;
-        return false;
+        for (auto attribute = node.first_attribute(); attribute && count <= maxAttributes; attribute = attribute.next_attribute())
+            ++count;
+        return count;
     }
 
-    // A DTD, a processing instruction after the document's first node, or an
-    // element nested too deeply or with too many attributes. The parser walks
-    // its tree without recursion.
+    // A DTD, a processing instruction after the document's first node, an
+    // element nested too deeply or with too many attributes, or too many
+    // elements or attributes in all. The parser walks its tree without recursion.
     struct Refusal : pugi::xml_tree_walker
     {
         bool found = false;
+        int elements = 0, attributes = 0;
+
+        bool tooMany (const pugi::xml_node& node)
+        {
+            const auto own = attributesOf (node);
+            attributes += own;
+            return own > maxAttributes || ++elements > maxElements || attributes > maxAttributesInAll;
+        }
 
         bool for_each (pugi::xml_node& node) override
         {
             const auto type = node.type();
             found = type == pugi::node_doctype
                     || ((type == pugi::node_pi || type == pugi::node_declaration) && node != node.root().first_child())
-                    || (type == pugi::node_element && (depth() >= maxDepth || tooManyAttributes (node))); // the root at depth 0
+                    || (type == pugi::node_element && (depth() >= maxDepth || tooMany (node))); // the root at depth 0
             return ! found;
         }
     };
@@ -105,6 +121,12 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXml (const void* utf8, size_t si
 
     if (const auto* zero = std::memchr (utf8, 0, size))
         size = (size_t) (static_cast<const char*> (zero) - static_cast<const char*> (utf8));
+
+    // An element is at most a start and an end tag: a text of many more "<"
+    // is refused before the parser builds a node for each.
+    const auto* text = static_cast<const char*> (utf8);
+    if (std::count (text, text + size, '<') > 2 * (maxElements + 1))
+        return {};
 
     pugi::xml_document document;
     if (! document.load_buffer (utf8, size, parseOptions, pugi::encoding_utf8))

@@ -14,8 +14,9 @@ namespace Dorrik
 
 // The document element of UTF-8 XML text, or nullptr when the text does not
 // parse or is refused: a document with a DTD, with a processing instruction
-// after its start, nested more deeply than anything we write, or with an
-// element of hundreds of attributes where ours have a few. Elements
+// after its start, nested more deeply than anything we write, with an element
+// of hundreds of attributes where ours have a few, or with tens of thousands
+// of elements or attributes where ours have a few hundred. Elements
 // and attributes come in document order; an attribute given twice keeps its
 // first value; text, comments and CDATA sections are left out. Bytes that are
 // not well-formed UTF-8 become U+FFFD; the text ends at its first zero byte.

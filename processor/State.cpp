@@ -1,10 +1,12 @@
 #include "processor/PluginProcessor.h"
 #include "processor/SafeXml.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <vector>
 
 // Host state: the parameter tree as XML in the framework's binary wrapper.
 //
@@ -18,14 +20,20 @@
 //    its default material (3, 3, 1); a number is limited to 0..5, the span the
 //    material table, the editor and the randomiser work in;
 //  - "program" is read as the framework reads a whole number, except that
-//    one beyond the int range counts as missing (0);
+//    one beyond the int range counts as missing (0); one that is none of our
+//    programs (a later version may have more) is kept, but the host reads the
+//    nearest of ours and nothing is loaded over the restored sound;
 //  - bytes that are not well-formed UTF-8 become U+FFFD;
 //  - an attribute given twice keeps its first value, the one that is read
 //    (the tree would otherwise save the last);
 //  - a document with a DTD, with a processing instruction after its start,
-//    nested more deeply than any state we write, or with an element of
-//    hundreds of attributes, is ignored like one that does not parse
-//    (processor/SafeXml reads it without recursion).
+//    nested more deeply than any state we write, with an element of hundreds
+//    of attributes, or with tens of thousands of elements or attributes, is
+//    ignored like one that does not parse (processor/SafeXml reads it without
+//    recursion);
+//  - a text longer than maxStateBytes is ignored unread, and so is one whose
+//    tree would be saved longer than that (escaping writes a stray byte as
+//    eight), which could not be read back.
 
 namespace
 {
@@ -35,6 +43,38 @@ namespace
     const juce::Identifier programKey { "program" };
 
     constexpr std::uint32_t stateMagic = 0x21324356;
+
+    // A state of ours is about 6 kB plus the patch name. The longest name comes
+    // from a patch file of up to 1 MB in UTF-16 made of unpaired surrogates:
+    // each two bytes become three U+FFFD, each written here as "&#65533;", so
+    // the state is 12.6 MB. No sound of ours comes near this.
+    constexpr std::int64_t maxStateBytes = 16 << 20;
+
+    // A parameter without a child in the restored tree gets one when it is
+    // saved: '<PARAM id="' with its ID, '" value="', up to 24 digits and '"/>'.
+    constexpr std::int64_t addedChildBytes = 96;
+
+    // Counts the bytes the tree would be written as.
+    struct ByteCount : juce::OutputStream
+    {
+        std::int64_t bytes = 0;
+        void flush() override {}
+        bool setPosition (juce::int64) override { return false; }
+        juce::int64 getPosition() override { return bytes; }
+        bool write (const void*, size_t n) override
+        {
+            bytes += (std::int64_t) n;
+            return true;
+        }
+    };
+
+    std::int64_t savedSize (const juce::ValueTree& tree)
+    {
+        ByteCount count;
+        if (auto xml = tree.createXml())
+            xml->writeTo (count, juce::XmlElement::TextFormat().singleLine());
+        return count.bytes;
+    }
 
     std::uint32_t readLittleEndian (const std::uint8_t* p)
     {
@@ -197,7 +237,11 @@ void DorrikProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (length <= 0)
         return;
 
-    const auto xml = Dorrik::parseUntrustedXml (bytes + 8, (size_t) std::min (length, sizeInBytes - 8));
+    const auto textBytes = std::min (length, sizeInBytes - 8);
+    if (textBytes > maxStateBytes)
+        return;
+
+    const auto xml = Dorrik::parseUntrustedXml (bytes + 8, (size_t) textBytes);
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateType.toString()))
         return;
 
@@ -208,6 +252,7 @@ void DorrikProcessor::setStateInformation (const void* data, int sizeInBytes)
     tree.copyPropertiesAndChildrenFrom (restored, nullptr);
 
     // The framework connects a parameter to any child carrying its ID.
+    std::vector<bool> present ((size_t) getParameters().size());
     for (auto child : tree)
     {
         keepFirstOfEachProperty (child);
@@ -215,6 +260,7 @@ void DorrikProcessor::setStateInformation (const void* data, int sizeInBytes)
         auto* parameter = apvts.getParameter (child.getProperty (idKey).toString());
         if (parameter == nullptr)
             continue;
+        present[(size_t) parameter->getParameterIndex()] = true;
 
         const auto& range = parameter->getNormalisableRange();
         const auto value = readNumber (child.getProperty (valueKey));
@@ -237,6 +283,10 @@ void DorrikProcessor::setStateInformation (const void* data, int sizeInBytes)
         else if (! position->framework || position->value < 0.0 || position->value > 5.0)
             tree.setProperty (key, juce::jlimit (0.0, 5.0, position->value), nullptr);
     }
+
+    const auto missing = std::count (present.begin(), present.end(), false);
+    if (savedSize (tree) + addedChildBytes * missing > maxStateBytes)
+        return;
 
     // The root's attributes become the sound's properties; the framework gets
     // the parameters alone.

@@ -202,10 +202,11 @@ TEST_F (PanelPresetBox, StepButtonsWrapAround)
 
 TEST_F (PanelPresetBox, ProgramOutsideTheFactoryList)
 {
-    // A damaged host state can name any program; the box then selects nothing
-    // and the step buttons still land on a factory preset.
-    struct Case { int program; bool next; int to; };
-    const Case cases[] { { 57, true, 18 }, { 57, false, 16 }, { -5, false, 14 }, { -5, true, 16 }, { 20, true, 1 } };
+    // A damaged host state, or one from a version with more programs, can name
+    // any program; the processor reads the nearest of ours, the box shows the
+    // restored name and selects nothing, and the step buttons go on from there.
+    struct Case { int program; int reads; bool next; int to; };
+    const Case cases[] { { 57, 19, true, 0 }, { 57, 19, false, 18 }, { -5, 0, false, 19 }, { -5, 0, true, 1 }, { 20, 19, true, 0 } };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.program);
@@ -215,12 +216,12 @@ TEST_F (PanelPresetBox, ProgramOutsideTheFactoryList)
         juce::MemoryBlock block;
         juce::AudioProcessor::copyXmlToBinary (*xml, block);
         processor().setStateInformation (block.getData(), (int) block.getSize());
-        ASSERT_EQ (processor().getCurrentProgram(), c.program);
+        ASSERT_EQ (processor().getCurrentProgram(), c.reads);
 
         tick();
         EXPECT_EQ (panel->presetBox.getSelectedId(), 0);
         EXPECT_EQ (panel->presetBox.getText(), "");
-        EXPECT_EQ (panel->shownProgram, c.program);
+        EXPECT_EQ (panel->shownProgram, c.reads);
 
         (c.next ? panel->nextButton : panel->prevButton).onClick();
         EXPECT_EQ (processor().getCurrentProgram(), c.to);

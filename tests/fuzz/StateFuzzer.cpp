@@ -184,7 +184,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
 
     int program = 0;
     if (plainProgram (p.getStateProperty ("program"), program))
-        check (after.program == program, "currentProgram differs from the restored program");
+        check (after.program == juce::jlimit (0, p.getNumPrograms() - 1, program), "the host reads another program than the restored one");
 
     // what we took, we save and read back as the same sound
     juce::MemoryBlock saved;

@@ -510,6 +510,58 @@ TEST (Vst3Host, ReopenedProjectKeepsTheSavedSound)
     }
 }
 
+// A project from a version with more programs, or a damaged one: the host's
+// program parameter stays within its range and reads one of ours, and the
+// wrapper loads no program over the restored sound and its name.
+TEST (Vst3Host, ProgramThatIsNoneOfOursKeepsTheRestoredSound)
+{
+    ASSERT_NE (plugin, nullptr) << loadError;
+
+    auto session = newInstance();
+    ASSERT_NE (session, nullptr);
+    startPlaying (*session);
+    session->setCurrentProgram (3);
+    renderBlocks (*session, 2);
+    auto* cutoff = parameterNamed (*session, "Cutoff");
+    ASSERT_NE (cutoff, nullptr);
+    cutoff->setValueNotifyingHost (0.2f);
+    renderBlocks (*session, 2);
+    const auto state = stateOf (*session);
+    session->releaseResources();
+
+    struct Case { const char* program; int reads; };
+    for (const auto& c : { Case { "20", 19 }, Case { "-5", 0 }, Case { "2147483647", 19 } })
+    {
+        SCOPED_TRACE (std::string ("program ") + c.program);
+        const auto saved = withOwnStateEdited (state, [&] (juce::XmlElement& own)
+        {
+            own.setAttribute ("program", c.program);
+            own.setAttribute ("patchName", "From a later version");
+        });
+        ASSERT_GT (saved.getSize(), 0u);
+        auto expected = soundOf (*session);
+        expected["program"] = c.program;
+        expected["patchName"] = "From a later version";
+
+        auto instance = newInstance();
+        ASSERT_NE (instance, nullptr);
+        startPlaying (*instance);
+        restore (*instance, saved);
+        renderBlocks (*instance, 3);
+
+        juce::AudioProcessorParameter* programParameter = nullptr;
+        for (auto* p : instance->getParameters())
+            if (p->getName (100) == "Program")
+                programParameter = p;
+        ASSERT_NE (programParameter, nullptr);
+        EXPECT_GE (programParameter->getValue(), 0.0f);
+        EXPECT_LE (programParameter->getValue(), 1.0f);
+        EXPECT_EQ (instance->getCurrentProgram(), c.reads);
+        expectSameSound (soundOf (*instance), expected);
+        instance->releaseResources();
+    }
+}
+
 // The host's bypass: the output is silent once faded out, and whatever lets a
 // note go while it is on still reaches the instrument. Five seconds after the bypass ends, a
 // key let go inside it is silent; a key still held sounds.

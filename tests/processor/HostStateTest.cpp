@@ -443,17 +443,18 @@ TEST (HostState, DamagedValues)
 
 TEST (HostState, DamagedMaterialsAndProgram)
 {
-    // a material that is not a finite number falls back to 3, 3, 1
+    // a material that is not a finite number falls back to 3, 3, 1; the host
+    // reads a program beyond ours as the nearest of the 20
     struct Case { const char* text; bool finite; float position; int program; };
     const Case cases[] {
         { "2.5", true, 2.5f, 2 },
         { "4", true, 4.0f, 4 },
         { " 12", true, 5.0f, 12 },
         { "7", true, 5.0f, 7 },
-        { "-1", true, 0.0f, -1 },
+        { "-1", true, 0.0f, 0 },
         { "1e300", true, 5.0f, 1 },
         { "1e400", true, 5.0f, 1 },
-        { "-1e99999999999", true, 0.0f, -1 },
+        { "-1e99999999999", true, 0.0f, 0 },
         { "nan", false, 0.0f, 0 },
         { "inf", false, 0.0f, 0 },
         { "-inf", false, 0.0f, 0 },
@@ -461,7 +462,7 @@ TEST (HostState, DamagedMaterialsAndProgram)
         { "", false, 0.0f, 0 },
         { "99999999999", true, 5.0f, 0 },
         { "-2147483648", true, 0.0f, 0 },
-        { "2147483647", true, 5.0f, 2147483647 },
+        { "2147483647", true, 5.0f, 19 },
     };
 
     DorrikProcessor p;
@@ -474,6 +475,96 @@ TEST (HostState, DamagedMaterialsAndProgram)
         EXPECT_FLOAT_EQ (p.getMaterial (1), c.finite ? c.position : 3.0f) << c.text;
         EXPECT_FLOAT_EQ (p.getMaterial (2), c.finite ? c.position : 1.0f) << c.text;
         EXPECT_EQ (p.getCurrentProgram(), c.program) << c.text;
+    }
+}
+
+// A state from a version with more programs, or a damaged one: the restored
+// sound and its name stay, nothing is loaded over them, the host reads one of
+// our programs, and the number is saved again as it came.
+TEST (HostState, ProgramThatIsNoneOfOursKeepsTheRestoredSound)
+{
+    struct Case { const char* program; int reads; };
+    const Case cases[] { { "20", 19 }, { "-5", 0 }, { "2147483647", 19 } };
+
+    for (const auto& c : cases)
+    {
+        for (const auto* name : { "From a later version", "" })
+        {
+            const auto what = std::string (c.program) + ", name \"" + name + "\"";
+            DorrikProcessor p;
+            p.setCurrentProgram (4);
+            const auto patchChanges = p.patchChanges.load();
+
+            restore (p, wrap (document (std::string ("<Dorrik matA=\"2.5\" program=\"") + c.program + "\" patchName=\"" + name
+                                        + "\"><PARAM id=\"cutoff\" value=\"0.3\"/><PARAM id=\"a_x\" value=\"1.2\"/></Dorrik>")));
+
+            EXPECT_EQ (p.getCurrentProgram(), c.reads) << what;
+            EXPECT_EQ (p.patchChanges.load(), patchChanges + 1) << what;
+            EXPECT_FLOAT_EQ (raw (p, "cutoff"), 0.3f) << what;
+            EXPECT_FLOAT_EQ (raw (p, "a_x"), 1.2f) << what;
+            EXPECT_FLOAT_EQ (p.getMaterial (0), 2.5f) << what;
+            // and not the name of the program the host reads
+            EXPECT_EQ (p.getPatchName(), juce::String (name)) << what;
+
+            const auto element = juce::parseXML (juce::String (xmlOf (save (p))));
+            ASSERT_NE (element, nullptr);
+            EXPECT_EQ (element->getStringAttribute ("program"), juce::String (c.program)) << what;
+        }
+    }
+}
+
+// A state no larger than one the program writes loads; a longer text is
+// refused unread, and so is one that its escaping would save longer.
+TEST (HostState, StateOverTheSizeBoundIsRefused)
+{
+    const size_t bound = 16 << 20;
+
+    DorrikProcessor source;
+    source.setCurrentProgram (5);
+    source.apvts.getParameter ("cutoff")->setValueNotifyingHost (0.3f);
+    source.setPatchName ("@");
+    const auto xml = xmlOf (save (source));
+    const auto at = xml.find ("patchName=\"@\"") + 11;
+    auto withName = [&] (const std::string& name) { return wrap (std::string (xml).replace (at, 1, name)); };
+    const auto room = bound - (xml.size() - 1); // the longest name of plain letters
+
+    struct Case { const char* what; std::string name; bool taken; };
+    const Case cases[] {
+        { "a text of exactly the bound", std::string (room, 'n'), true },
+        { "a text one byte over the bound", std::string (room + 1, 'n'), false },
+        // each stray byte is saved as "&#65533;"
+        { "a name saved eight times as long, just within the bound", std::string (room / 8, '\xff'), true },
+        { "a name saved eight times as long, over the bound", std::string (room / 8 + 1, '\xff'), false },
+        { "a text far over the bound", std::string (40 << 20, 'n'), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        DorrikProcessor p;
+        p.setCurrentProgram (3);
+        p.setPatchName ("Kept");
+        const Observed before (p);
+
+        restore (p, withName (c.name));
+
+        if (c.taken)
+        {
+            EXPECT_EQ (p.patchChanges.load(), before.patchChanges + 1) << c.what;
+            EXPECT_EQ (p.getCurrentProgram(), 5) << c.what;
+            EXPECT_EQ (raw (p, "cutoff"), raw (source, "cutoff")) << c.what;
+
+            // and its own save loads again
+            const auto saved = save (p);
+            EXPECT_LE (saved.size(), bound + 9) << c.what;
+            restore (p, saved);
+            EXPECT_EQ (p.patchChanges.load(), before.patchChanges + 2) << c.what;
+        }
+        else
+        {
+            EXPECT_TRUE (Observed (p) == before) << c.what << " changed the sound";
+            EXPECT_EQ (p.getPatchName(), juce::String ("Kept")) << c.what;
+            EXPECT_EQ (p.getCurrentProgram(), 3) << c.what;
+        }
     }
 }
 
@@ -544,7 +635,7 @@ TEST (HostState, DamagedDataKeepsEverythingSane)
         EXPECT_TRUE (taken == 0 || taken == 1) << what;
         if (taken == 1)
         {
-            EXPECT_EQ (p.getCurrentProgram(), (int) p.getStateProperty ("program")) << what;
+            EXPECT_EQ (p.getCurrentProgram(), juce::jlimit (0, 19, (int) p.getStateProperty ("program"))) << what;
 
             // what was taken saves and reads back as the same sound
             const Observed restored (p);
@@ -573,7 +664,7 @@ TEST (HostState, DocumentsWeDoNotReadAreIgnored)
         DorrikProcessor p;
         const Observed before (p);
         restore (p, wrap (document (body)));
-        EXPECT_TRUE (Observed (p) == before) << body;
+        EXPECT_TRUE (Observed (p) == before) << body.substr (0, 60);
     }
 
     // a few levels more than the saved state are read as usual
@@ -581,6 +672,52 @@ TEST (HostState, DocumentsWeDoNotReadAreIgnored)
     restore (p, wrap (document ("<Dorrik matA=\"2\"><PARAM id=\"cutoff\" value=\"0.3\"><a><b/></a></PARAM></Dorrik>")));
     EXPECT_FLOAT_EQ (p.getMaterial (0), 2.0f);
     EXPECT_FLOAT_EQ (raw (p, "cutoff"), 0.3f);
+}
+
+// Elements and attributes cost the reader far more than their bytes: a
+// document may hold 65536 elements and 131072 attributes in all, each many
+// times what we write; one more of either is ignored.
+TEST (HostState, DocumentsOfTooManyElementsOrAttributesAreIgnored)
+{
+    auto repeat = [] (const std::string& s, int n)
+    {
+        std::string out;
+        for (int i = 0; i < n; ++i)
+            out += s;
+        return out;
+    };
+    std::string fullElement = "<a"; // 256 attributes, as many as one element may have
+    for (int i = 0; i < 256; ++i)
+        fullElement += " a" + std::to_string (i) + "=\"\"";
+    fullElement += "/>";
+
+    // with the root and its one PARAM: 2 elements, 4 attributes
+    const auto param = std::string ("<PARAM id=\"x\" value=\"1\"/>");
+    struct Case { const char* what; std::string children; bool taken; };
+    const Case cases[] {
+        { "65536 elements", repeat ("<a/>", 65534), true },
+        { "65537 elements", repeat ("<a/>", 65535), false },
+        { "almost 16 MB of empty elements", repeat ("<a/>", (4 << 20) - 100), false },
+        { "131072 attributes", repeat (fullElement, 511) + repeat (param, 126), true },
+        { "131073 attributes", repeat (fullElement, 511) + repeat (param, 126) + "<b a=\"\"/>", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        DorrikProcessor p;
+        const Observed before (p);
+        // matA and cutoff show whether it was read
+        restore (p, wrap (document ("<Dorrik matA=\"2\" program=\"4\"><PARAM id=\"cutoff\" value=\"0.3\"/>" + c.children + "</Dorrik>")));
+        if (c.taken)
+        {
+            EXPECT_FLOAT_EQ (p.getMaterial (0), 2.0f) << c.what;
+            EXPECT_FLOAT_EQ (raw (p, "cutoff"), 0.3f) << c.what;
+        }
+        else
+        {
+            EXPECT_TRUE (Observed (p) == before) << c.what << " changed the sound";
+        }
+    }
 }
 
 TEST (HostState, RepeatedAttributesKeepTheFirst)
