@@ -20,7 +20,7 @@ void DorrikProcessor::prepareEffects()
     setLatencySamples (limiter.lookahead);
 
     volumeRamp.reset ((int) std::floor (0.05 * sampleRate));
-    volumeRamp.setCurrentAndTargetValue (decibelsToGain (volumeValue->load()));
+    volumeRamp.setCurrentAndTargetValue (decibelsToGain (finiteOr (*volumeValue, keptVolume)));
 }
 
 void DorrikProcessor::clearEffects()
@@ -35,7 +35,7 @@ void DorrikProcessor::finishBlock (juce::AudioBuffer<float>& buffer, float* left
 {
     const int n = numSamples;
 
-    const float trim = decibelsToGain (trimValue->load());
+    const float trim = decibelsToGain (finiteOr (*trimValue, keptTrim));
     juce::FloatVectorOperations::multiply (left, trim, n);
     juce::FloatVectorOperations::multiply (right, trim, n);
 
@@ -47,7 +47,7 @@ void DorrikProcessor::finishBlock (juce::AudioBuffer<float>& buffer, float* left
     if (reverbOn)
         reverb.process (left, right, n, reverbSize, reverbDamp, reverbPredelay, reverbMix);
 
-    volumeRamp.setTargetValue (decibelsToGain (volumeValue->load()));
+    volumeRamp.setTargetValue (decibelsToGain (finiteOr (*volumeValue, keptVolume)));
     if (volumeRamp.isSmoothing())
     {
         for (int i = 0; i < n; ++i)
