@@ -12,6 +12,10 @@ namespace
         return numBytes >= 3 && (data[0] & 0xf0) == 0x90 && data[2] > 0;
     }
 
+    // Hosts offer tempi of about 1 to 1000 BPM. A reported tempo outside this
+    // range, which leaves room above that, is a fault: the last good one stands.
+    constexpr double lowestTempo = 1.0, highestTempo = 5000.0;
+
     constexpr int hammerPull = (int) Dorrik::Hammer::pull;
     constexpr int targetA = (int) Dorrik::StrikeTarget::a, targetB = (int) Dorrik::StrikeTarget::b;
 } // namespace
@@ -39,7 +43,7 @@ void DorrikProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 
     if (auto* playHead = getPlayHead())
         if (const auto position = playHead->getPosition())
-            if (const auto bpm = position->getBpm())
+            if (const auto bpm = position->getBpm(); bpm && *bpm >= lowestTempo && *bpm <= highestTempo)
                 lastBpm = *bpm;
     settings.bpm = lastBpm;
 
@@ -222,7 +226,7 @@ void DorrikProcessor::handleMessage (const juce::uint8* data, int numBytes)
     if (first > 127 || second > 127)
         return;
 
-    const int transpose = (int) transposeValue->load();
+    const int transpose = (int) finiteOr (*transposeValue, keptTranspose);
 
     if (isNoteOn (data, numBytes))
     {

@@ -21,7 +21,7 @@ void DorrikProcessor::prepareEffects()
     bypassFade.prepare (sampleRate);
 
     volumeRamp.reset ((int) std::floor (0.05 * sampleRate));
-    volumeRamp.setCurrentAndTargetValue (decibelsToGain (volumeValue->load()));
+    volumeRamp.setCurrentAndTargetValue (decibelsToGain (finiteOr (*volumeValue, keptVolume)));
 }
 
 void DorrikProcessor::clearEffects()
@@ -36,7 +36,7 @@ void DorrikProcessor::finishBlock (juce::AudioBuffer<float>& buffer, float* left
 {
     const int n = numSamples;
 
-    const float trim = decibelsToGain (trimValue->load());
+    const float trim = decibelsToGain (finiteOr (*trimValue, keptTrim));
     juce::FloatVectorOperations::multiply (left, trim, n);
     juce::FloatVectorOperations::multiply (right, trim, n);
 
@@ -48,7 +48,7 @@ void DorrikProcessor::finishBlock (juce::AudioBuffer<float>& buffer, float* left
     if (reverbOn)
         reverb.process (left, right, n, reverbSize, reverbDamp, reverbPredelay, reverbMix);
 
-    volumeRamp.setTargetValue (decibelsToGain (volumeValue->load()));
+    volumeRamp.setTargetValue (decibelsToGain (finiteOr (*volumeValue, keptVolume)));
     if (volumeRamp.isSmoothing())
     {
         for (int i = 0; i < n; ++i)

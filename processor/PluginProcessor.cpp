@@ -15,6 +15,9 @@ DorrikProcessor::DorrikProcessor()
     trimValue = param ("trim");
     volumeValue = param ("volume");
     transposeValue = param ("transpose");
+    keptTrim = trimValue->load();
+    keptVolume = volumeValue->load();
+    keptTranspose = transposeValue->load();
 
     setCurrentProgram (0);
     // The first program is the new processor's own, not one a host holds or

@@ -10,6 +10,7 @@
 #include "processor/Params.h"
 
 #include <atomic>
+#include <cmath>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -148,6 +149,17 @@ private:
     std::atomic<float>* trimValue = nullptr;
     std::atomic<float>* volumeValue = nullptr;
     std::atomic<float>* transposeValue = nullptr;
+
+    // The last finite values of the three parameters read outside the
+    // bindings, which stand while a host leaves one of them NaN.
+    float keptTrim = 0.0f, keptVolume = 0.0f, keptTranspose = 0.0f;
+
+    static float finiteOr (const std::atomic<float>& source, float& kept) noexcept
+    {
+        if (const float v = source.load(); std::isfinite (v))
+            kept = v;
+        return kept;
+    }
 
     // A program chosen away from the message thread leaves its values with the
     // VST3 wrapper until the next block; the first block after a restore that

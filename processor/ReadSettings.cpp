@@ -1,5 +1,7 @@
 #include "processor/PluginProcessor.h"
 
+#include <cmath>
+
 // Every field's source atomic is looked up once here, in the order the
 // settings are read, so that readSettings on the audio thread is a plain walk
 // over the list with no string building and no hashing.
@@ -127,7 +129,11 @@ void DorrikProcessor::readSettings()
     using Kind = Binding::Kind;
     for (const auto& b : bindings)
     {
+        // A host may leave NaN in a parameter; the field keeps its last value.
         const float v = b.source->load();
+        if (! std::isfinite (v))
+            continue;
+
         switch (b.kind)
         {
             case Kind::raw:       *static_cast<float*> (b.target) = v; break;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 namespace
 {
     struct FixedPlayHead : juce::AudioPlayHead
@@ -28,6 +31,34 @@ namespace
     {
         return { ProcessorFixture::on (at, 48), ProcessorFixture::on (at, 55, 70), ProcessorFixture::on (at + 5, 64, 127) };
     }
+
+    using Render = std::vector<std::vector<float>>;
+
+    void append (Render& whole, const Render& part)
+    {
+        whole.resize (part.size());
+        for (size_t ch = 0; ch < part.size(); ++ch)
+            whole[ch].insert (whole[ch].end(), part[ch].begin(), part[ch].end());
+    }
+
+    // The first sample at which two renders differ, or -1.
+    long firstDifference (const Render& a, const Render& b)
+    {
+        for (size_t ch = 0; ch < a.size(); ++ch)
+            for (size_t i = 0; i < a[ch].size(); ++i)
+                if (! (a[ch][i] == b[ch][i]))
+                    return (long) i;
+        return -1;
+    }
+
+    bool allFinite (const Render& r)
+    {
+        for (const auto& channel : r)
+            for (float s : channel)
+                if (! std::isfinite (s))
+                    return false;
+        return true;
+    }
 } // namespace
 
 TEST (Tempo, KeepsTheLastReportedTempo)
@@ -41,6 +72,10 @@ TEST (Tempo, KeepsTheLastReportedTempo)
     f.render (64);
     EXPECT_DOUBLE_EQ (f->settings.bpm, 120.0);
 
+    head.bpm = std::numeric_limits<double>::quiet_NaN();
+    f.render (64);
+    EXPECT_DOUBLE_EQ (f->settings.bpm, 120.0);
+
     head.bpm = 93.0;
     f.render (64);
     EXPECT_DOUBLE_EQ (f->settings.bpm, 93.0);
@@ -49,6 +84,113 @@ TEST (Tempo, KeepsTheLastReportedTempo)
     f.render (64);
     EXPECT_DOUBLE_EQ (f->settings.bpm, 93.0);
     f->setPlayHead (nullptr);
+}
+
+// One block of a host's bad tempo, with LFO 1 synced at its fastest division:
+// a tempo no host can have leaves the sound exactly as the last good tempo
+// does; any tempo taken, the extremes of the range among them, plays finite.
+TEST (Tempo, ABadReportKeepsTheLastGoodTempo)
+{
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    struct Case { double bpm; bool taken; };
+    const Case cases[] {
+        { std::numeric_limits<double>::quiet_NaN(), false }, { inf, false }, { -inf, false }, { 1e308, false },
+        { 0.0, false }, { -120.0, false }, { 140.0, true }, { 1.0, true }, { 5000.0, true },
+    };
+    constexpr int block = 512;
+
+    for (const auto dest : { Dorrik::ModDest::cutoff, Dorrik::ModDest::volume, Dorrik::ModDest::physicsRate, Dorrik::ModDest::pitch })
+    {
+        auto play = [&] (double badBpm)
+        {
+            FixedPlayHead head;
+            head.bpm = 93.0;
+            ProcessorFixture f (48000.0, block);
+            f->setPlayHead (&head);
+            f.setParam ("lfo1Sync", 1.0f);
+            f.setParam ("lfo1Div", 9.0f);
+            f.setParam ("lfo1Dest", (float) dest);
+            f.setParam ("lfo1Amt", 1.0f);
+
+            Render out;
+            append (out, f.render (2 * block, chord (0)));
+            head.bpm = badBpm;
+            append (out, f.render (block, { ProcessorFixture::on (100, 67) }));
+            const double during = f->settings.bpm;
+            head.bpm = 93.0;
+            append (out, f.render (16 * block));
+            f->setPlayHead (nullptr);
+            return std::make_pair (out, during);
+        };
+
+        const auto [expected, steady] = play (93.0);
+        ASSERT_TRUE (allFinite (expected));
+        for (const auto& c : cases)
+        {
+            const auto [out, during] = play (c.bpm);
+            const auto what = "LFO 1 to " + juce::String (Dorrik::modDestNames[(int) dest]) + " at " + juce::String (c.bpm) + " BPM";
+            EXPECT_DOUBLE_EQ (during, c.taken ? c.bpm : steady) << what;
+            EXPECT_TRUE (allFinite (out)) << what;
+            if (! c.taken)
+            {
+                EXPECT_EQ (firstDifference (out, expected), -1) << what;
+            }
+        }
+    }
+}
+
+// A host's setValue (NaN) leaves NaN in a parameter's raw value. For one block
+// of it, on any parameter, with notes struck before, in and after that block
+// and every effect on, the sound is exactly that of the last good value.
+TEST (ParameterReading, ANaNBlockFromTheHostChangesNothing)
+{
+    constexpr int block = 512;
+    const std::vector<TestEvent> before { ProcessorFixture::on (0, 48), ProcessorFixture::on (700, 55, 70) };
+    const std::vector<TestEvent> during { ProcessorFixture::on (100, 60), ProcessorFixture::off (300, 48) };
+    const std::vector<TestEvent> after { ProcessorFixture::on (200, 64, 127), ProcessorFixture::off (4000, 55) };
+
+    auto play = [&] (const juce::String& nanId)
+    {
+        ProcessorFixture f (48000.0, block);
+        for (const char* effect : { "chorusOn", "delayOn", "reverbOn" })
+            f.setParam (effect, 1.0f);
+        f.setParam ("lfo1Dest", (float) Dorrik::ModDest::cutoff);
+        f.setParam ("lfo2Dest", (float) Dorrik::ModDest::physicsRate);
+        f.setParam ("transpose", 1.0f);
+
+        Render out;
+        append (out, f.render (3 * block, before));
+        auto* raw = nanId.isEmpty() ? nullptr : f->apvts.getRawParameterValue (nanId);
+        const float good = raw != nullptr ? raw->load() : 0.0f;
+        if (raw != nullptr)
+            raw->store (std::numeric_limits<float>::quiet_NaN());
+        append (out, f.render (block, during));
+        if (raw != nullptr)
+            f.setParam (nanId, good);
+        append (out, f.render (12 * block, after));
+        return out;
+    };
+
+    const auto expected = play ({});
+    ASSERT_TRUE (allFinite (expected));
+    float peak = 0.0f;
+    for (float s : expected[0])
+        peak = std::max (peak, std::abs (s));
+    ASSERT_GT (peak, 0.01f);
+
+    DorrikProcessor p;
+    juce::StringArray changed;
+    int parameters = 0;
+    for (auto* param : p.getParameters())
+    {
+        const auto id = static_cast<juce::RangedAudioParameter*> (param)->getParameterID();
+        ++parameters;
+        const auto out = play (id);
+        if (const auto at = firstDifference (out, expected); at >= 0)
+            changed.add (id + (allFinite (out) ? " changes the sound" : " gives non-finite output") + " from sample " + juce::String (at));
+    }
+    EXPECT_EQ (parameters, 124);
+    EXPECT_TRUE (changed.isEmpty()) << changed.joinIntoString ("\n");
 }
 
 TEST (BlockProcessing, SameMidiGivesBitIdenticalOutput)
