@@ -44,7 +44,8 @@ mkdir -p "$HOME/Documents"
 
 fail() { echo "FAILED: $*"; [ -f "$work/screen.png" ] && cp "$work/screen.png" "$output"; kill "$pid" 2> /dev/null; exit 1; }
 
-"$program" > "$work/program.log" 2>&1 &
+# The framework's own file chooser, whichever desktop choosers are installed.
+PATH=$(path_without zenity kdialog) "$program" > "$work/program.log" 2>&1 &
 pid=$!
 
 patches() { find "$HOME" -name '*.dorrik' | sort; }
@@ -84,22 +85,6 @@ done
 xdotool keyup a keyup d keyup g
 xdotool key --delay 40 a s d f g h j k
 echo "played: one key by mouse, a chord and a scale by key presses"
-
-# The file dialog titled $1, once it is open: sets dialog_x, dialog_y, dialog_w, dialog_h.
-find_dialog() {
-    local line=""
-    for attempt in $(seq 1 20); do
-        line=$(xwininfo -root -tree | grep "\"$1\"" | head -n 1 || true)
-        [ -n "$line" ] && break
-        sleep 0.25
-    done
-    [ -n "$line" ] || return 1
-    read -r dialog_w dialog_h dialog_x dialog_y <<< "$(echo "$line" | grep -oE '[0-9]+x[0-9]+\+-?[0-9]+\+-?[0-9]+' | head -n 1 \
-        | sed -E 's/([0-9]+)x([0-9]+)\+(-?[0-9]+)\+(-?[0-9]+)/\1 \2 \3 \4/')"
-    sleep 0.5
-}
-# The dialog's own button at its bottom right: Save or Open.
-confirm_dialog() { xdotool mousemove $((dialog_x + dialog_w - 56)) $((dialog_y + dialog_h - 22)) click 1; }
 
 # 2. Save the sound under the name the dialog proposes.
 save() {
