@@ -51,8 +51,9 @@ fail() {
 }
 
 # Zenity, not kdialog, whichever else is installed: the framework takes
-# kdialog in a KDE session or when zenity is missing.
-unset KDE_FULL_SESSION
+# kdialog in a KDE session or when zenity is missing. Zenity's own window, not
+# a desktop portal's.
+unset KDE_FULL_SESSION GTK_USE_PORTAL
 PATH=$(path_without kdialog) "$program" > "$work/program.log" 2>&1 &
 pid=$!
 
@@ -73,14 +74,8 @@ sleep 1
 # pixels): zenity's window, shown in the top left corner.
 open_chooser() {
     click "$2" "$3"
-    find_dialog "$1" || fail "no chooser titled $1 opened"
+    find_dialog "$1" || fail "no chooser titled $1 showed"
     xdotool windowmove "$dialog" 0 0
-    dialog_x=0 dialog_y=0
-    for attempt in $(seq 1 60); do
-        xwininfo -id "$dialog" | grep -q IsViewable && break
-        sleep 0.25
-    done
-    xwininfo -id "$dialog" | grep -q IsViewable || fail "the chooser titled $1 does not show"
     children | grep -q zenity || fail "the chooser titled $1 is not a zenity: $(children)"
 }
 

@@ -62,20 +62,30 @@ close_window() {
     wait "$pid"
 }
 
-# The file dialog titled $1, once it is open: sets dialog (its window),
-# dialog_x, dialog_y, dialog_w and dialog_h. Returns 1 when none opens within 15 s.
+# The window titled $1 (a dialog or a menu), once it shows: sets dialog (its
+# window), dialog_x, dialog_y, dialog_w and dialog_h. Returns 1 when none
+# shows within 15 s.
 find_dialog() {
     local line="" attempt
     for attempt in $(seq 1 60); do
         line=$(xwininfo -root -tree | grep "\"$1\"" | head -n 1 || true)
-        [ -n "$line" ] && break
+        dialog=$(echo "$line" | awk '{print $1}')
+        [ -n "$dialog" ] && xwininfo -id "$dialog" 2> /dev/null | grep -q IsViewable && break
+        line=""
         sleep 0.25
     done
     [ -n "$line" ] || return 1
-    dialog=$(echo "$line" | awk '{print $1}')
     read -r dialog_w dialog_h dialog_x dialog_y <<< "$(echo "$line" | grep -oE '[0-9]+x[0-9]+\+-?[0-9]+\+-?[0-9]+' | head -n 1 \
         | sed -E 's/([0-9]+)x([0-9]+)\+(-?[0-9]+)\+(-?[0-9]+)/\1 \2 \3 \4/')"
-    sleep 0.5
+}
+# Waits up to 15 s for the dialog to have the server's keyboard focus.
+dialog_has_keys() {
+    local attempt
+    for attempt in $(seq 1 60); do
+        [ "$(xdotool getwindowfocus 2> /dev/null)" = "$((dialog))" ] && return 0
+        sleep 0.25
+    done
+    return 1
 }
 # The dialog's own button at its bottom right: Save or Open.
 confirm_dialog() { xdotool mousemove $((dialog_x + dialog_w - 56)) $((dialog_y + dialog_h - 22)) click 1; }
