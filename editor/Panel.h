@@ -114,6 +114,7 @@ public:
     juce::TextButton prevButton { "<" }, nextButton { ">" }, panicButton { "All notes off" },
         randomButton { "Random..." }, loadButton { "Load" }, saveButton { "Save" };
     std::unique_ptr<juce::FileChooser> chooser;
+    bool chooserOpen = false;
     juce::File lastFolder;
     juce::Random random;
     std::vector<Dorrik::Randomise::Result> history;
@@ -257,6 +258,11 @@ private:
     void pushHistory();
     void putSound (const Dorrik::Randomise::Result& sound);
     void warn (const juce::String& message, std::function<void()> then = nullptr);
+
+    // A chooser of patch files titled title, unless one is open already;
+    // use gets the file chosen.
+    void openChooser (const juce::String& title, const juce::File& start, int flags,
+                      std::function<void (Panel&, const juce::File&)> use);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Panel)
 };

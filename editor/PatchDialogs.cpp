@@ -110,19 +110,35 @@ void Panel::inStartFolder (std::function<void (const juce::File&)> open)
           });
 }
 
+void Panel::openChooser (const juce::String& title, const juce::File& start, int flags,
+                         std::function<void (Panel&, const juce::File&)> use)
+{
+    // The desktop's chooser is another program, and this window takes clicks
+    // while it is open: a second one would kill the first and leave it
+    // unreaped. The open one stays; the click does nothing.
+    if (chooserOpen)
+        return;
+
+    chooserOpen = true;
+    chooser = std::make_unique<juce::FileChooser> (title, start, "*.dorrik");
+    chooser->launchAsync (flags, [safe = juce::Component::SafePointer<Panel> (this), use] (const juce::FileChooser& fc)
+    {
+        if (safe == nullptr)
+            return;
+        safe->chooserOpen = false;
+        if (const auto chosen = fc.getResult(); chosen != juce::File())
+            use (*safe, chosen);
+    });
+}
+
 void Panel::savePatch()
 {
     inStartFolder ([this] (const juce::File& start)
     {
-        chooser = std::make_unique<juce::FileChooser> ("Save patch", proposedPatchFile (start), "*.dorrik");
-        chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                                  | juce::FileBrowserComponent::warnAboutOverwriting,
-                              [safe = juce::Component::SafePointer<Panel> (this)] (const juce::FileChooser& fc)
-                              {
-                                  const auto chosen = fc.getResult();
-                                  if (safe != nullptr && chosen != juce::File())
-                                      safe->savePatchAs (chosen);
-                              });
+        openChooser ("Save patch", proposedPatchFile (start),
+                     juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                         | juce::FileBrowserComponent::warnAboutOverwriting,
+                     [] (Panel& panel, const juce::File& chosen) { panel.savePatchAs (chosen); });
     });
 }
 
@@ -173,14 +189,8 @@ void Panel::loadPatch()
 {
     inStartFolder ([this] (const juce::File& start)
     {
-        chooser = std::make_unique<juce::FileChooser> ("Load patch", start, "*.dorrik");
-        chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                              [safe = juce::Component::SafePointer<Panel> (this)] (const juce::FileChooser& fc)
-                              {
-                                  const auto chosen = fc.getResult();
-                                  if (safe != nullptr && chosen != juce::File())
-                                      safe->loadPatchFrom (chosen);
-                              });
+        openChooser ("Load patch", start, juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                     [] (Panel& panel, const juce::File& chosen) { panel.loadPatchFrom (chosen); });
     });
 }
 

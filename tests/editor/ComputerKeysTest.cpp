@@ -5,6 +5,7 @@
 
 #include "editor/PluginEditor.h"
 #include "editor/PanelTestFixture.h"
+#include "support/FrameworkFileChooser.h"
 
 #include <gtest/gtest.h>
 
@@ -75,6 +76,9 @@ struct ComputerKeys : ::testing::Test
         if (desktop == nullptr)
             GTEST_SKIP() << "no display";
         releaseEverything();
+        // Load and Save open the framework's chooser, a window of this
+        // process, whatever the machine has installed.
+        ASSERT_TRUE (TestSupport::useFrameworkFileChooser()) << "a desktop file chooser was asked for first";
 
         // A window that wants the focus for itself, as the standalone
         // program's and a host's do.
@@ -277,9 +281,6 @@ TEST_F (ComputerKeys, DISABLED_TakeNoFocusFromAnotherProgram)
 
 TEST_F (ComputerKeys, DISABLED_TextTypedIntoTheFileChooserStaysThere)
 {
-    if (juce::FileChooser::isPlatformDialogAvailable())
-        GTEST_SKIP() << "the file chooser is another program's here";
-
     // The chooser starts in the patch folder: keep it out of the real home.
     juce::TemporaryFile home;
     ASSERT_TRUE (home.getFile().createDirectory());
@@ -308,6 +309,16 @@ TEST_F (ComputerKeys, DISABLED_TextTypedIntoTheFileChooserStaysThere)
 
     auto* dialog = juce::Component::getCurrentlyModalComponent();
     ASSERT_NE (dialog, nullptr);
+
+    // Load and Save again while it is open: the open chooser stays, and so
+    // does the text in it.
+    panel->loadPatch();
+    panel->savePatch();
+    pumpMessages (150);
+    ASSERT_EQ (juce::Component::getCurrentlyModalComponent(), dialog);
+    EXPECT_EQ (juce::Component::getNumCurrentlyModalComponents(), 1);
+    EXPECT_EQ (name->getText(), "zsx");
+
     auto* cancel = findShowing<juce::TextButton> (*dialog, "Cancel");
     ASSERT_NE (cancel, nullptr);
     click (*cancel);

@@ -61,3 +61,56 @@ close_window() {
     kill -0 "$pid" 2> /dev/null && return 124
     wait "$pid"
 }
+
+# The window titled $1 (a dialog or a menu), once it shows: sets dialog (its
+# window), dialog_x, dialog_y, dialog_w and dialog_h. Returns 1 when none
+# shows within 15 s.
+find_dialog() {
+    local line="" attempt
+    for attempt in $(seq 1 60); do
+        line=$(xwininfo -root -tree | grep "\"$1\"" | head -n 1 || true)
+        dialog=$(echo "$line" | awk '{print $1}')
+        [ -n "$dialog" ] && xwininfo -id "$dialog" 2> /dev/null | grep -q IsViewable && break
+        line=""
+        sleep 0.25
+    done
+    [ -n "$line" ] || return 1
+    read -r dialog_w dialog_h dialog_x dialog_y <<< "$(echo "$line" | grep -oE '[0-9]+x[0-9]+\+-?[0-9]+\+-?[0-9]+' | head -n 1 \
+        | sed -E 's/([0-9]+)x([0-9]+)\+(-?[0-9]+)\+(-?[0-9]+)/\1 \2 \3 \4/')"
+}
+# Waits up to 15 s for the dialog to have the server's keyboard focus.
+dialog_has_keys() {
+    local attempt
+    for attempt in $(seq 1 60); do
+        [ "$(xdotool getwindowfocus 2> /dev/null)" = "$((dialog))" ] && return 0
+        sleep 0.25
+    done
+    return 1
+}
+# The dialog's own button at its bottom right: Save or Open.
+confirm_dialog() { xdotool mousemove $((dialog_x + dialog_w - 56)) $((dialog_y + dialog_h - 22)) click 1; }
+
+# $PATH without the programs named: each folder that holds one is replaced by
+# a folder of links (under $work) to everything else in it. Started with
+#   PATH=$(path_without zenity kdialog) program
+# the program finds neither desktop file chooser and opens the framework's own.
+path_without() {
+    local dir name hidden result="" n=0
+    local IFS=:
+    for dir in $PATH; do
+        hidden=0
+        for name in "$@"; do [ -e "$dir/$name" ] && hidden=1; done
+        if [ $hidden -eq 1 ]; then
+            n=$((n + 1))
+            mkdir -p "$work/path-$n"
+            ln -s "$dir"/* "$work/path-$n/"
+            for name in "$@"; do rm -f "$work/path-$n/$name"; done
+            dir="$work/path-$n"
+        fi
+        result=${result:+$result:}$dir
+    done
+    echo "$result"
+}
+
+# The program's child processes, one "pid state name" a line.
+children() { ps --ppid "$pid" -o pid=,stat=,comm= || true; }

@@ -44,7 +44,8 @@ mkdir -p "$HOME/Documents"
 
 fail() { echo "FAILED: $*"; [ -f "$work/screen.png" ] && cp "$work/screen.png" "$output"; kill "$pid" 2> /dev/null; exit 1; }
 
-"$program" > "$work/program.log" 2>&1 &
+# The framework's own file chooser, whichever desktop choosers are installed.
+PATH=$(path_without zenity kdialog) "$program" > "$work/program.log" 2>&1 &
 pid=$!
 
 patches() { find "$HOME" -name '*.dorrik' | sort; }
@@ -68,38 +69,33 @@ echo "idle with the editor open: $(awk "BEGIN { printf \"%.1f\", 100 * ($ticks_a
 
 up_colour=$( shot; pixel $((left + $(white_x 48))) $((top + key_y)) )
 
-# 1. A key held with the mouse, then three held with the computer keyboard.
-xdotool mousemove $((left + $(white_x 48))) $((top + key_y)) mousedown 1
-sleep 0.4; shot
-held=$(pixel $((left + $(white_x 48))) $((top + key_y)))
-xdotool mouseup 1
-[ "$held" != "$up_colour" ] || fail "the clicked key was not drawn held ($held)"
-
-xdotool keydown a keydown d keydown g
-sleep 0.4; shot
-for note in 48 52 55; do
-    colour=$(pixel $((left + $(white_x $note))) $((top + key_y)))
-    [ "$colour" != "$up_colour" ] || { xdotool keyup a keyup d keyup g; fail "key for note $note was not drawn held"; }
-done
-xdotool keyup a keyup d keyup g
-xdotool key --delay 40 a s d f g h j k
-echo "played: one key by mouse, a chord and a scale by key presses"
-
-# The file dialog titled $1, once it is open: sets dialog_x, dialog_y, dialog_w, dialog_h.
-find_dialog() {
-    local line=""
-    for attempt in $(seq 1 20); do
-        line=$(xwininfo -root -tree | grep "\"$1\"" | head -n 1 || true)
-        [ -n "$line" ] && break
+# Waits up to 10 s for the on-screen keys of the notes given to be drawn held.
+drawn_held() {
+    local attempt note all
+    for attempt in $(seq 1 40); do
+        shot
+        all=1
+        for note in "$@"; do
+            [ "$(pixel $((left + $(white_x $note))) $((top + key_y)))" != "$up_colour" ] || all=0
+        done
+        [ $all -eq 1 ] && return 0
         sleep 0.25
     done
-    [ -n "$line" ] || return 1
-    read -r dialog_w dialog_h dialog_x dialog_y <<< "$(echo "$line" | grep -oE '[0-9]+x[0-9]+\+-?[0-9]+\+-?[0-9]+' | head -n 1 \
-        | sed -E 's/([0-9]+)x([0-9]+)\+(-?[0-9]+)\+(-?[0-9]+)/\1 \2 \3 \4/')"
-    sleep 0.5
+    return 1
 }
-# The dialog's own button at its bottom right: Save or Open.
-confirm_dialog() { xdotool mousemove $((dialog_x + dialog_w - 56)) $((dialog_y + dialog_h - 22)) click 1; }
+
+# 1. A key held with the mouse, then three held with the computer keyboard.
+xdotool mousemove $((left + $(white_x 48))) $((top + key_y)) mousedown 1
+drawn_held 48; held=$?
+xdotool mouseup 1
+[ $held -eq 0 ] || fail "the clicked key was not drawn held"
+
+xdotool keydown a keydown d keydown g
+drawn_held 48 52 55; held=$?
+xdotool keyup a keyup d keyup g
+[ $held -eq 0 ] || fail "the keys for notes 48, 52 and 55 were not all drawn held"
+xdotool key --delay 40 a s d f g h j k
+echo "played: one key by mouse, a chord and a scale by key presses"
 
 # 2. Save the sound under the name the dialog proposes.
 save() {
@@ -120,7 +116,7 @@ shot; crop 230 12 180 28 "$work/box-first.png"
 
 # 3. New sound (the first character, "Any"), timed until the preset box shows its name.
 click 496 26
-sleep 0.8
+find_dialog menu || fail "no menu after a click on Random"
 xdotool key Down
 start=$(now)
 xdotool key Return
@@ -142,9 +138,9 @@ echo "saved: $(patches | grep -vF "$first")"
 # 4. Load the first patch back: the preset box shows its name again.
 click 570 26
 find_dialog "Load patch" || fail "no load dialog"
+dialog_has_keys || fail "the load dialog does not have the keys"
 # The name typed into the dialog's file box, above its buttons.
 xdotool mousemove $((dialog_x + dialog_w / 2)) $((dialog_y + dialog_h - 64)) click 1
-sleep 0.3
 xdotool type --delay 20 "$(basename "$first")"
 confirm_dialog
 loaded=0
