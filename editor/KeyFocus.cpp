@@ -1,5 +1,7 @@
 #include "editor/KeyFocus.h"
 
+#include "editor/WindowSystemKeys.h"
+
 namespace Dorrik::UI
 {
 
@@ -49,10 +51,12 @@ void KeyFocus::watchWindow()
 
 bool KeyFocus::mayTakeKeys() const
 {
-    // Only while one of our own windows has the system's focus: grabbing it
-    // otherwise would pull the keys away from the host or another program.
-    if (! owner.isShowing() || ! juce::Process::isForegroundProcess()
-        || juce::Component::getNumCurrentlyModalComponents() > 0)
+    // Only while our own window has the system's focus, as the system says
+    // it now: the framework hears of a change late, and grabbing the focus
+    // on its word would pull the keys back from the host or another program.
+    if (! owner.isShowing() || juce::Component::getNumCurrentlyModalComponents() > 0
+        || ! juce::Process::isForegroundProcess()
+        || WindowSystemKeys::focusSeenFrom (owner) != WindowSystemKeys::Focus::ours)
         return false;
 
     auto* focused = juce::Component::getCurrentlyFocusedComponent();
@@ -64,10 +68,61 @@ bool KeyFocus::mayTakeKeys() const
 
 bool KeyFocus::restore()
 {
+    if (! owner.isShowing())
+        return false;
+    WindowSystemKeys::reportHeldKeysOnce();
+
+    // The keys go to whatever is open, releases too: nothing may stay held.
+    if (juce::Component::getNumCurrentlyModalComponents() > 0)
+    {
+        letGo();
+        blocked = true;
+        return false;
+    }
+    if (blocked)
+    {
+        blocked = false;
+        dialogClosed();
+    }
+    takeBackFocus();
+
     if (! mayTakeKeys())
         return false;
     keyboard.grabKeyboardFocus();
     return keyboard.hasKeyboardFocus (false);
+}
+
+void KeyFocus::letGo()
+{
+    keyboard.focusLost (juce::Component::focusChangedDirectly);
+}
+
+void KeyFocus::dialogClosed()
+{
+    takeBackUntil = juce::Time::getMillisecondCounter() + 3000;
+}
+
+// Without a window manager a closed dialog leaves the system's focus on no
+// window, and nothing else would give it back.
+void KeyFocus::takeBackFocus()
+{
+    if (takeBackUntil == 0)
+        return;
+    if ((juce::int32) (juce::Time::getMillisecondCounter() - takeBackUntil) > 0)
+    {
+        takeBackUntil = 0;
+        return;
+    }
+
+    switch (WindowSystemKeys::focusSeenFrom (owner))
+    {
+        case WindowSystemKeys::Focus::ours: takeBackUntil = 0; break;
+        case WindowSystemKeys::Focus::nobody:
+            if (auto* peer = owner.getPeer())
+                peer->grabFocus();
+            break;
+        case WindowSystemKeys::Focus::elsewhere: break;
+    }
 }
 
 // Keys that reach the window while the focus is elsewhere (the window itself

@@ -3,7 +3,9 @@
 // Keeps the computer keys with the on-screen keyboard. Controls that take no
 // typed text never take the keyboard focus, keys that land anywhere else in
 // the window are played as if the keyboard had them, and the keyboard takes
-// the focus back whenever the window has it and nothing modal is open.
+// the focus back whenever the window has it and nothing modal is open. A held
+// key is one note until its release; whatever opens over the panel lets go of
+// the keys held then.
 
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -25,14 +27,25 @@ public:
     // Follows the owner into its current window; call when its parents change.
     void watchWindow();
 
-    // Whether the keyboard may take the keys now: one of this program's
-    // windows has the system's focus, nothing modal (a menu, a list, an alert,
-    // a dialog) is open, and the focus is nowhere or on something in the
-    // owner's window that takes no typed text.
+    // Whether the keyboard may take the keys now: the window system's focus
+    // is in the owner's window (or a window that holds it) and the framework
+    // has heard so, nothing modal (a menu, a list, an alert, a dialog) is
+    // open, and the focus is nowhere or on something in the owner's window
+    // that takes no typed text.
     bool mayTakeKeys() const;
 
     // Hands the keyboard the focus when it may take it; whether it took it.
+    // While something modal is open it lets go of the keys instead, and once
+    // that closes it gives the window back the system's focus if no window
+    // has it.
     bool restore();
+
+    // Ends the notes held by computer keys or the mouse now.
+    void letGo();
+
+    // A dialog of another window or program has closed: for a few seconds the
+    // window takes the system's focus back if it goes to no window.
+    void dialogClosed();
 
 private:
     bool keyPressed (const juce::KeyPress&, juce::Component*) override;
@@ -41,6 +54,10 @@ private:
     juce::Component& owner;
     juce::MidiKeyboardComponent& keyboard;
     juce::Component::SafePointer<juce::Component> window;
+    bool blocked = false;
+    juce::uint32 takeBackUntil = 0;
+
+    void takeBackFocus();
 
     JUCE_DECLARE_NON_COPYABLE (KeyFocus)
 };

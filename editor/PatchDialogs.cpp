@@ -31,6 +31,7 @@ void Panel::wireFiles()
 
     showAlert = [this] (const juce::MessageBoxOptions& options, std::function<void (int)> done)
     {
+        keyFocus.letGo();
         juce::AlertWindow::showAsync (options.withAssociatedComponent (this), std::move (done));
     };
 }
@@ -114,13 +115,16 @@ void Panel::savePatch()
 {
     inStartFolder ([this] (const juce::File& start)
     {
+        keyFocus.letGo();
         chooser = std::make_unique<juce::FileChooser> ("Save patch", proposedPatchFile (start), "*.dorrik");
         chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                                   | juce::FileBrowserComponent::warnAboutOverwriting,
                               [safe = juce::Component::SafePointer<Panel> (this)] (const juce::FileChooser& fc)
                               {
-                                  const auto chosen = fc.getResult();
-                                  if (safe != nullptr && chosen != juce::File())
+                                  if (safe == nullptr)
+                                      return;
+                                  safe->keyFocus.dialogClosed();
+                                  if (const auto chosen = fc.getResult(); chosen != juce::File())
                                       safe->savePatchAs (chosen);
                               });
     });
@@ -173,12 +177,15 @@ void Panel::loadPatch()
 {
     inStartFolder ([this] (const juce::File& start)
     {
+        keyFocus.letGo();
         chooser = std::make_unique<juce::FileChooser> ("Load patch", start, "*.dorrik");
         chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                               [safe = juce::Component::SafePointer<Panel> (this)] (const juce::FileChooser& fc)
                               {
-                                  const auto chosen = fc.getResult();
-                                  if (safe != nullptr && chosen != juce::File())
+                                  if (safe == nullptr)
+                                      return;
+                                  safe->keyFocus.dialogClosed();
+                                  if (const auto chosen = fc.getResult(); chosen != juce::File())
                                       safe->loadPatchFrom (chosen);
                               });
     });

@@ -5,8 +5,11 @@
 
 #include "editor/PluginEditor.h"
 #include "editor/PanelTestFixture.h"
+#include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 namespace
 {
@@ -57,6 +60,30 @@ struct TooltipLook : Dorrik::UI::LookAndFeel
     }
 
     juce::String lastTip;
+};
+
+// Counts the starts and ends of one note on the keyboard state.
+struct NoteCounter : juce::MidiKeyboardState::Listener
+{
+    explicit NoteCounter (int noteToCount) : note (noteToCount) {}
+    void handleNoteOn (juce::MidiKeyboardState*, int, int n, float) override { ons += n == note ? 1 : 0; }
+    void handleNoteOff (juce::MidiKeyboardState*, int, int n, float) override { offs += n == note ? 1 : 0; }
+
+    const int note;
+    std::atomic<int> ons { 0 }, offs { 0 };
+};
+
+// Counts the presses of the "a" key that reach the component it listens to:
+// the X server's auto-repeat makes more than one of a held key.
+struct PressCounter : juce::KeyListener
+{
+    bool keyPressed (const juce::KeyPress& key, juce::Component*) override
+    {
+        presses += key.getTextCharacter() == 'a' ? 1 : 0;
+        return false;
+    }
+
+    int presses = 0;
 };
 
 struct ComputerKeys : ::testing::Test
@@ -128,6 +155,8 @@ struct ComputerKeys : ::testing::Test
     }
 
     bool noteOn (int note) { return proc->keyboardState.isNoteOn (1, note); }
+    static int modalCount() { return juce::Component::getNumCurrentlyModalComponents(); }
+    bool windowHasServerFocus() { return xdotool ({ "getwindowfocus" }) == windowId; }
     float transpose() { return PanelTest::plainOf (*proc, "transpose"); }
 
     // A real key press plays note on the keyboard and its release lets go.
@@ -237,8 +266,8 @@ TEST_F (ComputerKeys, DISABLED_NothingTakesTheKeysWhileAMenuListOrAlertIsOpen)
     ASSERT_TRUE (pumpUntil ([&] { return juce::Component::getNumCurrentlyModalComponents() == 0; }, 10000));
     playsNote ("a", 48);
 
-    // An alert takes the server's focus; Return presses its button. With no
-    // window manager to give the focus back, the test does.
+    // An alert takes the server's focus; Return presses its button, and the
+    // window has the focus back without a window manager to hand it over.
     p.loadPatchFrom (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("no such patch.dorrik"));
     ASSERT_TRUE (pumpUntil ([&] { return juce::Component::getNumCurrentlyModalComponents() > 0; }, 10000));
     pumpMessages (300);
@@ -247,9 +276,117 @@ TEST_F (ComputerKeys, DISABLED_NothingTakesTheKeysWhileAMenuListOrAlertIsOpen)
     EXPECT_GT (juce::Component::getNumCurrentlyModalComponents(), 0);
     xdotool ({ "key", "Return" });
     ASSERT_TRUE (pumpUntil ([&] { return juce::Component::getNumCurrentlyModalComponents() == 0; }, 10000));
-    focusWindow();
-    pumpMessages (150);
+    EXPECT_TRUE (pumpUntil ([&] { return windowHasServerFocus(); }, 10000));
     playsNote ("a", 48);
+}
+
+// The X server repeats a held key (Xvfb as any server does by default): the
+// note starts once and ends once, at the key's real release.
+TEST_F (ComputerKeys, DISABLED_AHeldKeyIsOneNoteUntilItsRelease)
+{
+    NoteCounter notes (48);
+    proc->keyboardState.addListener (&notes);
+    PressCounter repeats;
+    panel->keyboard.addKeyListener (&repeats);
+
+    xdotool ({ "keydown", "a" });
+    EXPECT_TRUE (pumpUntil ([&] { return noteOn (48); }, 10000));
+    bool heldThroughout = true;
+    const auto end = juce::Time::getMillisecondCounter() + 3000;
+    while (juce::Time::getMillisecondCounter() < end)
+    {
+        pumpMessages (10);
+        heldThroughout = heldThroughout && noteOn (48);
+    }
+    xdotool ({ "keyup", "a" });
+    EXPECT_TRUE (pumpUntil ([&] { return ! noteOn (48); }, 10000));
+    pumpMessages (300);
+
+    panel->keyboard.removeKeyListener (&repeats);
+    proc->keyboardState.removeListener (&notes);
+    EXPECT_GT (repeats.presses, 10) << "the X server did not repeat the held key";
+    EXPECT_TRUE (heldThroughout);
+    EXPECT_EQ (notes.ons.load(), 1);
+    EXPECT_EQ (notes.offs.load(), 1);
+}
+
+// A key held while a menu or list opens and let go while it is open ends its
+// note then, not when the menu closes; the key is struck once.
+TEST_F (ComputerKeys, DISABLED_AKeyLetGoWhileAMenuOrListIsOpenEndsItsNoteThen)
+{
+    auto& p = *panel;
+    struct Case { const char* name; juce::Component* opener; };
+    const Case cases[] { { "random menu", &p.randomButton }, { "preset list", &p.presetBox }, { "LFO 1 shape list", &p.lfo1Strip.shapeBox } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (c.opener->isShowing());
+        NoteCounter notes (48);
+        proc->keyboardState.addListener (&notes);
+
+        xdotool ({ "keydown", "a" });
+        EXPECT_TRUE (pumpUntil ([&] { return noteOn (48); }, 10000));
+        click (*c.opener);
+        EXPECT_TRUE (pumpUntil ([&] { return modalCount() > 0; }, 10000));
+        pumpMessages (200);
+        xdotool ({ "keyup", "a" });
+        EXPECT_TRUE (pumpUntil ([&] { return ! noteOn (48); }, 10000));
+        EXPECT_GT (modalCount(), 0);
+
+        xdotool ({ "key", "Escape" });
+        EXPECT_TRUE (pumpUntil ([&] { return modalCount() == 0; }, 10000));
+        pumpMessages (200);
+        proc->keyboardState.removeListener (&notes);
+        EXPECT_EQ (notes.ons.load(), 1);
+        EXPECT_EQ (notes.offs.load(), 1);
+        playsNote ("a", 48);
+    }
+}
+
+// The chooser takes the server's focus and lets go of the keys held then;
+// however it closes, the window has the focus and the keys back, also without
+// a window manager to hand them over.
+TEST_F (ComputerKeys, DISABLED_EveryWayOutOfTheFileChooserGivesTheKeysBack)
+{
+    if (juce::FileChooser::isPlatformDialogAvailable())
+        GTEST_SKIP() << "the file chooser is another program's here";
+    const TestSupport::TemporaryHome home;
+
+    auto& p = *panel;
+    struct Case { const char* name; juce::Button* opener; const char* close; };
+    const Case cases[] {
+        { "load, Cancel", &p.loadButton, "Cancel" },
+        { "save, Cancel", &p.saveButton, "Cancel" },
+        { "load, Escape", &p.loadButton, "Escape" },
+        { "save, Escape", &p.saveButton, "Escape" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        xdotool ({ "keydown", "a" });
+        EXPECT_TRUE (pumpUntil ([&] { return noteOn (48); }, 10000));
+        click (*c.opener);
+        ASSERT_TRUE (pumpUntil ([&] { return modalCount() > 0 && ! windowHasServerFocus(); }, 10000));
+        EXPECT_TRUE (pumpUntil ([&] { return ! noteOn (48); }, 10000));
+        xdotool ({ "keyup", "a" });
+        pumpMessages (300);
+
+        auto* dialog = juce::Component::getCurrentlyModalComponent();
+        ASSERT_NE (dialog, nullptr);
+        if (juce::String (c.close) == "Escape")
+        {
+            xdotool ({ "key", "Escape" });
+        }
+        else
+        {
+            auto* button = findShowing<juce::TextButton> (*dialog, c.close);
+            ASSERT_NE (button, nullptr);
+            click (*button);
+        }
+        ASSERT_TRUE (pumpUntil ([&] { return modalCount() == 0; }, 10000));
+        EXPECT_TRUE (pumpUntil ([&] { return windowHasServerFocus(); }, 10000));
+        playsNote ("a", 48);
+    }
 }
 
 // Another program's window has the server's focus: the editor takes nothing
@@ -313,8 +450,7 @@ TEST_F (ComputerKeys, DISABLED_TextTypedIntoTheFileChooserStaysThere)
     click (*cancel);
     EXPECT_TRUE (pumpUntil ([&] { return juce::Component::getNumCurrentlyModalComponents() == 0; }, 10000));
     setenv ("HOME", realHome.toRawUTF8(), 1);
-    focusWindow();
-    pumpMessages (150);
+    EXPECT_TRUE (pumpUntil ([&] { return windowHasServerFocus(); }, 10000));
     playsNote ("a", 48);
 }
 
