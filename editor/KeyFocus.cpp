@@ -54,9 +54,13 @@ bool KeyFocus::mayTakeKeys() const
     // Only while our own window has the system's focus, as the system says
     // it now: the framework hears of a change late, and grabbing the focus
     // on its word would pull the keys back from the host or another program.
+    // (With the focus on whichever window is under the pointer, the framework
+    // hears when that is ours.)
     if (! owner.isShowing() || juce::Component::getNumCurrentlyModalComponents() > 0
-        || ! juce::Process::isForegroundProcess()
-        || WindowSystemKeys::focusSeenFrom (owner) != WindowSystemKeys::Focus::ours)
+        || ! juce::Process::isForegroundProcess())
+        return false;
+    const auto system = WindowSystemKeys::focusSeenFrom (owner);
+    if (system != WindowSystemKeys::Focus::ours && system != WindowSystemKeys::Focus::pointer)
         return false;
 
     auto* focused = juce::Component::getCurrentlyFocusedComponent();
@@ -117,6 +121,7 @@ void KeyFocus::takeBackFocus()
     switch (WindowSystemKeys::focusSeenFrom (owner))
     {
         case WindowSystemKeys::Focus::ours: takeBackUntil = 0; break;
+        case WindowSystemKeys::Focus::pointer:
         case WindowSystemKeys::Focus::nobody:
             if (auto* peer = owner.getPeer())
                 peer->grabFocus();

@@ -74,10 +74,8 @@ Focus focusSeenFrom (const juce::Component& component)
     int revert = 0;
     x.xGetInputFocus (display, &focused, &revert);
 
-    // PointerRoot: the keys go to whichever window is under the pointer, and
-    // the framework hears when that is one of ours.
     if (focused == PointerRoot)
-        return juce::Process::isForegroundProcess() ? Focus::ours : Focus::elsewhere;
+        return Focus::pointer;
     if (focused == None || focused == x.xRootWindow (display, x.xDefaultScreen (display)))
         return Focus::nobody;
     return inside (display, focused, window) || inside (display, window, focused) ? Focus::ours : Focus::elsewhere;

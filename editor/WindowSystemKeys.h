@@ -16,6 +16,7 @@ void reportHeldKeysOnce();
 enum class Focus
 {
     ours,      // in the component's window, or in a window that holds it
+    pointer,   // on whichever window is under the pointer
     nobody,    // on no window, or on the screen's root window
     elsewhere  // another window has it
 };

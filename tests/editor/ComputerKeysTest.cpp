@@ -5,6 +5,7 @@
 
 #include "editor/PluginEditor.h"
 #include "editor/PanelTestFixture.h"
+#include "editor/ServerAutoRepeat.h"
 #include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
@@ -305,6 +306,8 @@ TEST_F (ComputerKeys, DISABLED_AHeldKeyIsOneNoteUntilItsRelease)
     panel->keyboard.removeKeyListener (&repeats);
     proc->keyboardState.removeListener (&notes);
     EXPECT_GT (repeats.presses, 10) << "the X server did not repeat the held key";
+    // So it is whatever the load: no release reaches the window before the real one.
+    EXPECT_EQ (PanelTest::serverReportsHeldKeysOnce(), std::optional<bool> (true));
     EXPECT_TRUE (heldThroughout);
     EXPECT_EQ (notes.ons.load(), 1);
     EXPECT_EQ (notes.offs.load(), 1);
@@ -343,46 +346,60 @@ TEST_F (ComputerKeys, DISABLED_AKeyLetGoWhileAMenuOrListIsOpenEndsItsNoteThen)
     }
 }
 
-// The chooser takes the server's focus and lets go of the keys held then;
-// however it closes, the window has the focus and the keys back, also without
-// a window manager to hand them over.
+// The chooser lets go of the keys held when it opens; however it closes, the
+// window has the server's focus and the keys back, also without a window
+// manager to hand them over. Here the chooser is the framework's own window
+// or, where one is installed, another program's (zenity), given the focus as
+// a window manager would.
 TEST_F (ComputerKeys, DISABLED_EveryWayOutOfTheFileChooserGivesTheKeysBack)
 {
-    if (juce::FileChooser::isPlatformDialogAvailable())
-        GTEST_SKIP() << "the file chooser is another program's here";
     const TestSupport::TemporaryHome home;
+    const bool otherProgram = juce::FileChooser::isPlatformDialogAvailable();
 
     auto& p = *panel;
-    struct Case { const char* name; juce::Button* opener; const char* close; };
+    struct Case { const char* name; juce::Button* opener; const char* title; const char* close; };
     const Case cases[] {
-        { "load, Cancel", &p.loadButton, "Cancel" },
-        { "save, Cancel", &p.saveButton, "Cancel" },
-        { "load, Escape", &p.loadButton, "Escape" },
-        { "save, Escape", &p.saveButton, "Escape" },
+        { "load, Escape", &p.loadButton, "Load patch", "Escape" },
+        { "save, Escape", &p.saveButton, "Save patch", "Escape" },
+        { "load, Cancel", &p.loadButton, "Load patch", "Cancel" },
+        { "save, Cancel", &p.saveButton, "Save patch", "Cancel" },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
+        const bool escape = juce::String (c.close) == "Escape";
+        if (otherProgram && ! escape)
+            continue; // its Cancel button answers as its Escape does
+
         xdotool ({ "keydown", "a" });
         EXPECT_TRUE (pumpUntil ([&] { return noteOn (48); }, 10000));
         click (*c.opener);
-        ASSERT_TRUE (pumpUntil ([&] { return modalCount() > 0 && ! windowHasServerFocus(); }, 10000));
         EXPECT_TRUE (pumpUntil ([&] { return ! noteOn (48); }, 10000));
         xdotool ({ "keyup", "a" });
-        pumpMessages (300);
 
-        auto* dialog = juce::Component::getCurrentlyModalComponent();
-        ASSERT_NE (dialog, nullptr);
-        if (juce::String (c.close) == "Escape")
+        const auto chooserWindow = [&] { return xdotool ({ "search", "--onlyvisible", "--name", juce::String ("^") + c.title + "$" }); };
+        if (otherProgram)
+        {
+            juce::String chooser;
+            ASSERT_TRUE (pumpUntil ([&] { return (chooser = chooserWindow()).isNotEmpty(); }, 30000));
+            xdotool ({ "windowfocus", "--sync", chooser.upToFirstOccurrenceOf ("\n", false, false) });
+        }
+        ASSERT_TRUE (pumpUntil ([&] { return (otherProgram || modalCount() > 0) && ! windowHasServerFocus(); }, 10000));
+        pumpMessages (500);
+
+        if (escape)
         {
             xdotool ({ "key", "Escape" });
         }
         else
         {
+            auto* dialog = juce::Component::getCurrentlyModalComponent();
+            ASSERT_NE (dialog, nullptr);
             auto* button = findShowing<juce::TextButton> (*dialog, c.close);
             ASSERT_NE (button, nullptr);
             click (*button);
         }
+        ASSERT_TRUE (pumpUntil ([&] { return chooserWindow().isEmpty(); }, 30000));
         ASSERT_TRUE (pumpUntil ([&] { return modalCount() == 0; }, 10000));
         EXPECT_TRUE (pumpUntil ([&] { return windowHasServerFocus(); }, 10000));
         playsNote ("a", 48);
