@@ -7,6 +7,10 @@ namespace Dorrik::UI
 
 namespace
 {
+    const juce::String noteKeys ("awsedftgyhujkolp;");
+    constexpr int baseOctave = 4; // "a" plays note 48
+    constexpr int channel = 1;
+
     void leaveFocusUnder (juce::Component& parent, const juce::Component& keyboard)
     {
         for (auto* child : parent.getChildren())
@@ -21,9 +25,15 @@ namespace
     }
 } // namespace
 
-KeyFocus::KeyFocus (juce::Component& ownerToWatch, juce::MidiKeyboardComponent& keyboardToServe)
-    : owner (ownerToWatch), keyboard (keyboardToServe)
+KeyFocus::KeyFocus (juce::Component& ownerToWatch, juce::MidiKeyboardComponent& keyboardToServe,
+                    juce::MidiKeyboardState& keyboardState)
+    : owner (ownerToWatch), keyboard (keyboardToServe), state (keyboardState)
 {
+    // The keys as the keyboard maps them, from its base octave up.
+    keyboard.clearKeyMappings();
+    keyboard.setKeyPressBaseOctave (baseOctave);
+    for (int i = 0; i < (int) noteKeys.length(); ++i)
+        keyboard.setKeyPressForNote ({ (int) noteKeys[i], 0, 0 }, i);
 }
 
 KeyFocus::~KeyFocus()
@@ -51,23 +61,23 @@ void KeyFocus::watchWindow()
 
 bool KeyFocus::mayTakeKeys() const
 {
-    // Only while our own window has the system's focus, as the system says
-    // it now: the framework hears of a change late, and grabbing the focus
-    // on its word would pull the keys back from the host or another program.
-    // (With the focus on whichever window is under the pointer, the framework
-    // hears when that is ours.)
     if (! owner.isShowing() || juce::Component::getNumCurrentlyModalComponents() > 0
         || ! juce::Process::isForegroundProcess())
         return false;
-    const auto system = WindowSystemKeys::focusSeenFrom (owner);
-    if (system != WindowSystemKeys::Focus::ours && system != WindowSystemKeys::Focus::pointer)
-        return false;
 
     auto* focused = juce::Component::getCurrentlyFocusedComponent();
-    if (focused == nullptr)
-        return true;
-    return focused != &keyboard && dynamic_cast<juce::TextEditor*> (focused) == nullptr
-        && focused->getTopLevelComponent() == owner.getTopLevelComponent();
+    if (focused != nullptr
+        && (focused == &keyboard || dynamic_cast<juce::TextEditor*> (focused) != nullptr
+            || focused->getTopLevelComponent() != owner.getTopLevelComponent()))
+        return false;
+
+    // Only while our own window has the system's focus, as the system says it
+    // now: the framework hears of a change late, and grabbing the focus on its
+    // word would pull the keys back from the host or another program. (With
+    // the focus on whichever window is under the pointer, the framework hears
+    // when that is ours.)
+    const auto system = WindowSystemKeys::focusSeenFrom (owner);
+    return system == WindowSystemKeys::Focus::ours || system == WindowSystemKeys::Focus::pointer;
 }
 
 bool KeyFocus::restore()
@@ -80,7 +90,6 @@ bool KeyFocus::restore()
     if (juce::Component::getNumCurrentlyModalComponents() > 0)
     {
         letGo();
-        blocked = true;
         return false;
     }
     if (blocked)
@@ -98,11 +107,22 @@ bool KeyFocus::restore()
 
 void KeyFocus::letGo()
 {
-    keyboard.focusLost (juce::Component::focusChangedDirectly);
+    blocked = true;
+    for (int i = 0; i < (int) noteKeys.length(); ++i)
+        if (juce::KeyPress::isKeyCurrentlyDown ((int) noteKeys[i]))
+            state.noteOff (channel, 12 * baseOctave + i, 0.0f);
+}
+
+// Keys released while something else had them: the keyboard hears of it now,
+// so that their next press plays.
+void KeyFocus::catchUp()
+{
+    keyboard.keyStateChanged (false);
 }
 
 void KeyFocus::dialogClosed()
 {
+    catchUp();
     takeBackUntil = juce::Time::getMillisecondCounter() + 3000;
 }
 

@@ -16,8 +16,9 @@ namespace Dorrik::UI
 class KeyFocus : private juce::KeyListener
 {
 public:
-    // Keys the keyboard does not play go on to the owner's keyPressed.
-    KeyFocus (juce::Component& owner, juce::MidiKeyboardComponent& keyboard);
+    // Keys the keyboard does not play go on to the owner's keyPressed; state
+    // is the keyboard's own.
+    KeyFocus (juce::Component& owner, juce::MidiKeyboardComponent& keyboard, juce::MidiKeyboardState& state);
     ~KeyFocus() override;
 
     // Stops every component under the owner, but the keyboard and text
@@ -40,7 +41,10 @@ public:
     // has it.
     bool restore();
 
-    // Ends the notes held by computer keys or the mouse now.
+    // Ends the notes of the computer keys held now, for whatever opens over
+    // the owner. The keyboard still counts those keys as down, so their
+    // auto-repeat strikes nothing until they are released and pressed again;
+    // once nothing modal is open, it hears of the keys released meanwhile.
     void letGo();
 
     // A dialog of another window or program has closed: for a few seconds the
@@ -53,11 +57,13 @@ private:
 
     juce::Component& owner;
     juce::MidiKeyboardComponent& keyboard;
+    juce::MidiKeyboardState& state;
     juce::Component::SafePointer<juce::Component> window;
     bool blocked = false;
     juce::uint32 takeBackUntil = 0;
 
     void takeBackFocus();
+    void catchUp();
 
     JUCE_DECLARE_NON_COPYABLE (KeyFocus)
 };

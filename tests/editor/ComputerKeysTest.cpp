@@ -346,7 +346,8 @@ TEST_F (ComputerKeys, DISABLED_AKeyLetGoWhileAMenuOrListIsOpenEndsItsNoteThen)
     }
 }
 
-// The chooser lets go of the keys held when it opens; however it closes, the
+// The chooser lets go of the keys held when it opens, for good: their repeats
+// strike nothing until they are released. However it closes, the
 // window has the server's focus and the keys back, also without a window
 // manager to hand them over. Here the chooser is the framework's own window
 // or, where one is installed, another program's (zenity), given the focus as
@@ -371,11 +372,25 @@ TEST_F (ComputerKeys, DISABLED_EveryWayOutOfTheFileChooserGivesTheKeysBack)
         if (otherProgram && ! escape)
             continue; // its Cancel button answers as its Escape does
 
+        NoteCounter notes (48);
+        proc->keyboardState.addListener (&notes);
         xdotool ({ "keydown", "a" });
         EXPECT_TRUE (pumpUntil ([&] { return noteOn (48); }, 10000));
         click (*c.opener);
         EXPECT_TRUE (pumpUntil ([&] { return ! noteOn (48); }, 10000));
+        // Held on through the server's auto-repeat, the key strikes nothing.
+        bool silent = true;
+        const auto end = juce::Time::getMillisecondCounter() + 1500;
+        while (juce::Time::getMillisecondCounter() < end)
+        {
+            pumpMessages (10);
+            silent = silent && ! noteOn (48);
+        }
         xdotool ({ "keyup", "a" });
+        pumpMessages (100);
+        proc->keyboardState.removeListener (&notes);
+        EXPECT_TRUE (silent);
+        EXPECT_EQ (notes.ons.load(), 1);
 
         const auto chooserWindow = [&] { return xdotool ({ "search", "--onlyvisible", "--name", juce::String ("^") + c.title + "$" }); };
         if (otherProgram)
