@@ -25,10 +25,18 @@ namespace
     }
 } // namespace
 
-KeyFocus::KeyFocus (juce::Component& ownerToWatch, juce::MidiKeyboardComponent& keyboardToServe,
-                    juce::MidiKeyboardState& keyboardState)
+void ComputerKeyboard::focusLost (FocusChangeType how)
+{
+    if (beforeFocusLost != nullptr)
+        beforeFocusLost();
+    juce::MidiKeyboardComponent::focusLost (how);
+}
+
+KeyFocus::KeyFocus (juce::Component& ownerToWatch, ComputerKeyboard& keyboardToServe, juce::MidiKeyboardState& keyboardState)
     : owner (ownerToWatch), keyboard (keyboardToServe), state (keyboardState)
 {
+    keyboard.beforeFocusLost = [this] { silenceHeldKeys(); };
+
     // The keys as the keyboard maps them, from its base octave up.
     keyboard.clearKeyMappings();
     keyboard.setKeyPressBaseOctave (baseOctave);
@@ -38,6 +46,7 @@ KeyFocus::KeyFocus (juce::Component& ownerToWatch, juce::MidiKeyboardComponent& 
 
 KeyFocus::~KeyFocus()
 {
+    keyboard.beforeFocusLost = nullptr;
     if (window != nullptr)
         window->removeKeyListener (this);
 }
@@ -92,6 +101,7 @@ bool KeyFocus::restore()
         letGo();
         return false;
     }
+    catchUp();
     if (blocked)
     {
         blocked = false;
@@ -108,21 +118,49 @@ bool KeyFocus::restore()
 void KeyFocus::letGo()
 {
     blocked = true;
-    for (int i = 0; i < (int) noteKeys.length(); ++i)
-        if (juce::KeyPress::isKeyCurrentlyDown ((int) noteKeys[i]))
-            state.noteOff (channel, 12 * baseOctave + i, 0.0f);
+    silenceHeldKeys();
 }
 
-// Keys released while something else had them: the keyboard hears of it now,
-// so that their next press plays.
+void KeyFocus::silenceHeldKeys()
+{
+    // A key let go while held leaves the keyboard's map until its release:
+    // neither its auto-repeat nor the keyboard taking the keys back can
+    // strike it again.
+    for (int i = 0; i < (int) noteKeys.length(); ++i)
+    {
+        if (! silenced[i] && juce::KeyPress::isKeyCurrentlyDown ((int) noteKeys[i]))
+        {
+            silenced.setBit (i);
+            keyboard.removeKeyPressForNote (i);
+            state.noteOff (channel, 12 * baseOctave + i, 0.0f);
+        }
+    }
+}
+
+// Keys let go and released since come back to the map; the keyboard, which
+// still counts them as down, hears of their release, so that their next press
+// plays.
 void KeyFocus::catchUp()
 {
-    keyboard.keyStateChanged (false);
+    if (silenced.isZero())
+        return;
+
+    bool released = false;
+    for (int i = 0; i < (int) noteKeys.length(); ++i)
+    {
+        if (silenced[i] && ! juce::KeyPress::isKeyCurrentlyDown ((int) noteKeys[i]))
+        {
+            silenced.clearBit (i);
+            keyboard.setKeyPressForNote ({ (int) noteKeys[i], 0, 0 }, i);
+            released = true;
+        }
+    }
+    if (released)
+        keyboard.keyStateChanged (false);
 }
 
 void KeyFocus::dialogClosed()
 {
-    catchUp();
     takeBackUntil = juce::Time::getMillisecondCounter() + 3000;
 }
 

@@ -13,12 +13,23 @@
 namespace Dorrik::UI
 {
 
+// The on-screen keyboard, which lets its keeper act before it forgets the
+// keys held when it loses the focus.
+class ComputerKeyboard : public juce::MidiKeyboardComponent
+{
+public:
+    using juce::MidiKeyboardComponent::MidiKeyboardComponent;
+
+    std::function<void()> beforeFocusLost;
+    void focusLost (FocusChangeType) override;
+};
+
 class KeyFocus : private juce::KeyListener
 {
 public:
     // Keys the keyboard does not play go on to the owner's keyPressed; state
     // is the keyboard's own.
-    KeyFocus (juce::Component& owner, juce::MidiKeyboardComponent& keyboard, juce::MidiKeyboardState& state);
+    KeyFocus (juce::Component& owner, ComputerKeyboard& keyboard, juce::MidiKeyboardState& state);
     ~KeyFocus() override;
 
     // Stops every component under the owner, but the keyboard and text
@@ -42,9 +53,8 @@ public:
     bool restore();
 
     // Ends the notes of the computer keys held now, for whatever opens over
-    // the owner. The keyboard still counts those keys as down, so their
-    // auto-repeat strikes nothing until they are released and pressed again;
-    // once nothing modal is open, it hears of the keys released meanwhile.
+    // the owner: those keys strike nothing more until they are released and
+    // pressed again (as when the keyboard loses the focus).
     void letGo();
 
     // A dialog of another window or program has closed: for a few seconds the
@@ -56,13 +66,15 @@ private:
     bool keyStateChanged (bool isKeyDown, juce::Component*) override;
 
     juce::Component& owner;
-    juce::MidiKeyboardComponent& keyboard;
+    ComputerKeyboard& keyboard;
     juce::MidiKeyboardState& state;
     juce::Component::SafePointer<juce::Component> window;
+    juce::BigInteger silenced; // keys let go while held, by index in the map
     bool blocked = false;
     juce::uint32 takeBackUntil = 0;
 
     void takeBackFocus();
+    void silenceHeldKeys();
     void catchUp();
 
     JUCE_DECLARE_NON_COPYABLE (KeyFocus)

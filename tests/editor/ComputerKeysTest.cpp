@@ -432,10 +432,16 @@ TEST_F (ComputerKeys, DISABLED_TakeNoFocusFromAnotherProgram)
     const auto otherId = xdotool ({ "search", "--sync", "--name", "dorrik-other" });
     ASSERT_TRUE (otherId.isNotEmpty());
     xdotool ({ "windowfocus", "--sync", otherId });
-    ASSERT_TRUE (pumpUntil ([] { return ! juce::Process::isForegroundProcess(); }, 10000));
+    // Nothing has the keys in the editor, and the framework may hear of the
+    // change late (or, when its news of the focus coming in arrives after
+    // the focus has left, keep thinking it is in front): only the server's
+    // word counts.
     juce::Component::unfocusAllComponents();
-    pumpMessages (500);
-    EXPECT_EQ (xdotool ({ "getwindowfocus" }), otherId);
+    for (int i = 0; i < 10; ++i)
+    {
+        pumpMessages (100);
+        EXPECT_EQ (xdotool ({ "getwindowfocus" }), otherId);
+    }
     EXPECT_FALSE (panel->keyboard.hasKeyboardFocus (false));
     other.kill();
 
