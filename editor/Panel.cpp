@@ -276,7 +276,6 @@ Panel::Panel (DorrikProcessor& p)
 
     keyboard.setAvailableRange (24, 108);
     keyboard.setLowestVisibleKey (36);
-    keyboard.setKeyPressBaseOctave (4);
     keyboard.setColour (juce::MidiKeyboardComponent::whiteNoteColourId, juce::Colour (0xffd9dfe5));
     keyboard.setColour (juce::MidiKeyboardComponent::blackNoteColourId, juce::Colour (0xff06090c));
     keyboard.setColour (juce::MidiKeyboardComponent::keySeparatorLineColourId, Colours::page);

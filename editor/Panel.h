@@ -184,8 +184,8 @@ public:
     LfoStrip lfo1Strip { state, 1 }, lfo2Strip { state, 2 };
     std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>> buttonAttachments;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> delayDivAttachment, cDivAttachment;
-    juce::MidiKeyboardComponent keyboard { processor.keyboardState, juce::MidiKeyboardComponent::horizontalKeyboard };
-    KeyFocus keyFocus { *this, keyboard };
+    ComputerKeyboard keyboard { processor.keyboardState, juce::MidiKeyboardComponent::horizontalKeyboard };
+    KeyFocus keyFocus { *this, keyboard, processor.keyboardState };
     float shownPeak = 0.0f, shownGain = 1.0f;
     int shownProgram = -1;
 

@@ -92,7 +92,9 @@ void Panel::timerCallback()
     shownGain = processor.limiterGain.load();
     repaint (meterRepaintArea.rect());
 
-    if (! presetBox.isPopupActive())
+    if (presetBox.isPopupActive())
+        keyFocus.letGo();
+    else
         keyFocus.restore();
 }
 

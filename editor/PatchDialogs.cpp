@@ -31,6 +31,7 @@ void Panel::wireFiles()
 
     showAlert = [this] (const juce::MessageBoxOptions& options, std::function<void (int)> done)
     {
+        keyFocus.letGo();
         juce::AlertWindow::showAsync (options.withAssociatedComponent (this), std::move (done));
     };
 }
@@ -119,6 +120,7 @@ void Panel::openChooser (const juce::String& title, const juce::File& start, int
     if (chooserOpen)
         return;
 
+    keyFocus.letGo();
     chooserOpen = true;
     chooser = std::make_unique<juce::FileChooser> (title, start, "*.dorrik");
     chooser->launchAsync (flags, [safe = juce::Component::SafePointer<Panel> (this), use] (const juce::FileChooser& fc)
@@ -126,6 +128,7 @@ void Panel::openChooser (const juce::String& title, const juce::File& start, int
         if (safe == nullptr)
             return;
         safe->chooserOpen = false;
+        safe->keyFocus.dialogClosed();
         if (const auto chosen = fc.getResult(); chosen != juce::File())
             use (*safe, chosen);
     });

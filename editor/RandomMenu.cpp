@@ -58,6 +58,7 @@ juce::PopupMenu Panel::buildRandomMenu() const
 
 void Panel::randomMenu()
 {
+    keyFocus.letGo();
     buildRandomMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&randomButton), randomMenuAnswer());
 }
 

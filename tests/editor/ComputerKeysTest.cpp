@@ -5,9 +5,13 @@
 
 #include "editor/PluginEditor.h"
 #include "editor/PanelTestFixture.h"
+#include "editor/ServerAutoRepeat.h"
 #include "support/FrameworkFileChooser.h"
+#include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 namespace
 {
@@ -58,6 +62,30 @@ struct TooltipLook : Dorrik::UI::LookAndFeel
     }
 
     juce::String lastTip;
+};
+
+// Counts the starts and ends of one note on the keyboard state.
+struct NoteCounter : juce::MidiKeyboardState::Listener
+{
+    explicit NoteCounter (int noteToCount) : note (noteToCount) {}
+    void handleNoteOn (juce::MidiKeyboardState*, int, int n, float) override { ons += n == note ? 1 : 0; }
+    void handleNoteOff (juce::MidiKeyboardState*, int, int n, float) override { offs += n == note ? 1 : 0; }
+
+    const int note;
+    std::atomic<int> ons { 0 }, offs { 0 };
+};
+
+// Counts the presses of the "a" key that reach the component it listens to:
+// the X server's auto-repeat makes more than one of a held key.
+struct PressCounter : juce::KeyListener
+{
+    bool keyPressed (const juce::KeyPress& key, juce::Component*) override
+    {
+        presses += key.getTextCharacter() == 'a' ? 1 : 0;
+        return false;
+    }
+
+    int presses = 0;
 };
 
 struct ComputerKeys : ::testing::Test
@@ -132,6 +160,8 @@ struct ComputerKeys : ::testing::Test
     }
 
     bool noteOn (int note) { return proc->keyboardState.isNoteOn (1, note); }
+    static int modalCount() { return juce::Component::getNumCurrentlyModalComponents(); }
+    bool windowHasServerFocus() { return xdotool ({ "getwindowfocus" }) == windowId; }
     float transpose() { return PanelTest::plainOf (*proc, "transpose"); }
 
     // A real key press plays note on the keyboard and its release lets go.
@@ -241,8 +271,8 @@ TEST_F (ComputerKeys, DISABLED_NothingTakesTheKeysWhileAMenuListOrAlertIsOpen)
     ASSERT_TRUE (pumpUntil ([&] { return juce::Component::getNumCurrentlyModalComponents() == 0; }, 10000));
     playsNote ("a", 48);
 
-    // An alert takes the server's focus; Return presses its button. With no
-    // window manager to give the focus back, the test does.
+    // An alert takes the server's focus; Return presses its button, and the
+    // window has the focus back without a window manager to hand it over.
     p.loadPatchFrom (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("no such patch.dorrik"));
     ASSERT_TRUE (pumpUntil ([&] { return juce::Component::getNumCurrentlyModalComponents() > 0; }, 10000));
     pumpMessages (300);
@@ -251,9 +281,148 @@ TEST_F (ComputerKeys, DISABLED_NothingTakesTheKeysWhileAMenuListOrAlertIsOpen)
     EXPECT_GT (juce::Component::getNumCurrentlyModalComponents(), 0);
     xdotool ({ "key", "Return" });
     ASSERT_TRUE (pumpUntil ([&] { return juce::Component::getNumCurrentlyModalComponents() == 0; }, 10000));
-    focusWindow();
-    pumpMessages (150);
+    EXPECT_TRUE (pumpUntil ([&] { return windowHasServerFocus(); }, 10000));
     playsNote ("a", 48);
+}
+
+// The X server repeats a held key (Xvfb as any server does by default): the
+// note starts once and ends once, at the key's real release.
+TEST_F (ComputerKeys, DISABLED_AHeldKeyIsOneNoteUntilItsRelease)
+{
+    NoteCounter notes (48);
+    proc->keyboardState.addListener (&notes);
+    PressCounter repeats;
+    panel->keyboard.addKeyListener (&repeats);
+
+    xdotool ({ "keydown", "a" });
+    EXPECT_TRUE (pumpUntil ([&] { return noteOn (48); }, 10000));
+    bool heldThroughout = true;
+    const auto end = juce::Time::getMillisecondCounter() + 3000;
+    while (juce::Time::getMillisecondCounter() < end)
+    {
+        pumpMessages (10);
+        heldThroughout = heldThroughout && noteOn (48);
+    }
+    xdotool ({ "keyup", "a" });
+    EXPECT_TRUE (pumpUntil ([&] { return ! noteOn (48); }, 10000));
+    pumpMessages (300);
+
+    panel->keyboard.removeKeyListener (&repeats);
+    proc->keyboardState.removeListener (&notes);
+    EXPECT_GT (repeats.presses, 10) << "the X server did not repeat the held key";
+    // So it is whatever the load: no release reaches the window before the real one.
+    EXPECT_EQ (PanelTest::serverReportsHeldKeysOnce(), std::optional<bool> (true));
+    EXPECT_TRUE (heldThroughout);
+    EXPECT_EQ (notes.ons.load(), 1);
+    EXPECT_EQ (notes.offs.load(), 1);
+}
+
+// A key held while a menu or list opens and let go while it is open ends its
+// note then, not when the menu closes; the key is struck once.
+TEST_F (ComputerKeys, DISABLED_AKeyLetGoWhileAMenuOrListIsOpenEndsItsNoteThen)
+{
+    auto& p = *panel;
+    struct Case { const char* name; juce::Component* opener; };
+    const Case cases[] { { "random menu", &p.randomButton }, { "preset list", &p.presetBox }, { "LFO 1 shape list", &p.lfo1Strip.shapeBox } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (c.opener->isShowing());
+        NoteCounter notes (48);
+        proc->keyboardState.addListener (&notes);
+
+        xdotool ({ "keydown", "a" });
+        EXPECT_TRUE (pumpUntil ([&] { return noteOn (48); }, 10000));
+        click (*c.opener);
+        EXPECT_TRUE (pumpUntil ([&] { return modalCount() > 0; }, 10000));
+        pumpMessages (200);
+        xdotool ({ "keyup", "a" });
+        EXPECT_TRUE (pumpUntil ([&] { return ! noteOn (48); }, 10000));
+        EXPECT_GT (modalCount(), 0);
+
+        xdotool ({ "key", "Escape" });
+        EXPECT_TRUE (pumpUntil ([&] { return modalCount() == 0; }, 10000));
+        pumpMessages (200);
+        proc->keyboardState.removeListener (&notes);
+        EXPECT_EQ (notes.ons.load(), 1);
+        EXPECT_EQ (notes.offs.load(), 1);
+        playsNote ("a", 48);
+    }
+}
+
+// The chooser lets go of the keys held when it opens, for good: their repeats
+// strike nothing until they are released. However it closes, the
+// window has the server's focus and the keys back, also without a window
+// manager to hand them over. Here the chooser is the framework's own window
+// or, where one is installed, another program's (zenity), given the focus as
+// a window manager would.
+TEST_F (ComputerKeys, DISABLED_EveryWayOutOfTheFileChooserGivesTheKeysBack)
+{
+    const TestSupport::TemporaryHome home;
+    const bool otherProgram = juce::FileChooser::isPlatformDialogAvailable();
+
+    auto& p = *panel;
+    struct Case { const char* name; juce::Button* opener; const char* title; const char* close; };
+    const Case cases[] {
+        { "load, Escape", &p.loadButton, "Load patch", "Escape" },
+        { "save, Escape", &p.saveButton, "Save patch", "Escape" },
+        { "load, Cancel", &p.loadButton, "Load patch", "Cancel" },
+        { "save, Cancel", &p.saveButton, "Save patch", "Cancel" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const bool escape = juce::String (c.close) == "Escape";
+        if (otherProgram && ! escape)
+            continue; // its Cancel button answers as its Escape does
+
+        NoteCounter notes (48);
+        proc->keyboardState.addListener (&notes);
+        xdotool ({ "keydown", "a" });
+        EXPECT_TRUE (pumpUntil ([&] { return noteOn (48); }, 10000));
+        click (*c.opener);
+        EXPECT_TRUE (pumpUntil ([&] { return ! noteOn (48); }, 10000));
+        // Held on through the server's auto-repeat, the key strikes nothing.
+        bool silent = true;
+        const auto end = juce::Time::getMillisecondCounter() + 1500;
+        while (juce::Time::getMillisecondCounter() < end)
+        {
+            pumpMessages (10);
+            silent = silent && ! noteOn (48);
+        }
+        xdotool ({ "keyup", "a" });
+        pumpMessages (100);
+        proc->keyboardState.removeListener (&notes);
+        EXPECT_TRUE (silent);
+        EXPECT_EQ (notes.ons.load(), 1);
+
+        const auto chooserWindow = [&] { return xdotool ({ "search", "--onlyvisible", "--name", juce::String ("^") + c.title + "$" }); };
+        if (otherProgram)
+        {
+            juce::String chooser;
+            ASSERT_TRUE (pumpUntil ([&] { return (chooser = chooserWindow()).isNotEmpty(); }, 30000));
+            xdotool ({ "windowfocus", "--sync", chooser.upToFirstOccurrenceOf ("\n", false, false) });
+        }
+        ASSERT_TRUE (pumpUntil ([&] { return (otherProgram || modalCount() > 0) && ! windowHasServerFocus(); }, 10000));
+        pumpMessages (500);
+
+        if (escape)
+        {
+            xdotool ({ "key", "Escape" });
+        }
+        else
+        {
+            auto* dialog = juce::Component::getCurrentlyModalComponent();
+            ASSERT_NE (dialog, nullptr);
+            auto* button = findShowing<juce::TextButton> (*dialog, c.close);
+            ASSERT_NE (button, nullptr);
+            click (*button);
+        }
+        ASSERT_TRUE (pumpUntil ([&] { return chooserWindow().isEmpty(); }, 30000));
+        ASSERT_TRUE (pumpUntil ([&] { return modalCount() == 0; }, 10000));
+        EXPECT_TRUE (pumpUntil ([&] { return windowHasServerFocus(); }, 10000));
+        playsNote ("a", 48);
+    }
 }
 
 // Another program's window has the server's focus: the editor takes nothing
@@ -267,10 +436,16 @@ TEST_F (ComputerKeys, DISABLED_TakeNoFocusFromAnotherProgram)
     const auto otherId = xdotool ({ "search", "--sync", "--name", "dorrik-other" });
     ASSERT_TRUE (otherId.isNotEmpty());
     xdotool ({ "windowfocus", "--sync", otherId });
-    ASSERT_TRUE (pumpUntil ([] { return ! juce::Process::isForegroundProcess(); }, 10000));
+    // Nothing has the keys in the editor, and the framework may hear of the
+    // change late (or, when its news of the focus coming in arrives after
+    // the focus has left, keep thinking it is in front): only the server's
+    // word counts.
     juce::Component::unfocusAllComponents();
-    pumpMessages (500);
-    EXPECT_EQ (xdotool ({ "getwindowfocus" }), otherId);
+    for (int i = 0; i < 10; ++i)
+    {
+        pumpMessages (100);
+        EXPECT_EQ (xdotool ({ "getwindowfocus" }), otherId);
+    }
     EXPECT_FALSE (panel->keyboard.hasKeyboardFocus (false));
     other.kill();
 
@@ -324,8 +499,7 @@ TEST_F (ComputerKeys, DISABLED_TextTypedIntoTheFileChooserStaysThere)
     click (*cancel);
     EXPECT_TRUE (pumpUntil ([&] { return juce::Component::getNumCurrentlyModalComponents() == 0; }, 10000));
     setenv ("HOME", realHome.toRawUTF8(), 1);
-    focusWindow();
-    pumpMessages (150);
+    EXPECT_TRUE (pumpUntil ([&] { return windowHasServerFocus(); }, 10000));
     playsNote ("a", 48);
 }
 
