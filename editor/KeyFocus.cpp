@@ -25,18 +25,9 @@ namespace
     }
 } // namespace
 
-void ComputerKeyboard::focusLost (FocusChangeType how)
-{
-    if (beforeFocusLost != nullptr)
-        beforeFocusLost();
-    juce::MidiKeyboardComponent::focusLost (how);
-}
-
-KeyFocus::KeyFocus (juce::Component& ownerToWatch, ComputerKeyboard& keyboardToServe, juce::MidiKeyboardState& keyboardState)
+KeyFocus::KeyFocus (juce::Component& ownerToWatch, juce::MidiKeyboardComponent& keyboardToServe, juce::MidiKeyboardState& keyboardState)
     : owner (ownerToWatch), keyboard (keyboardToServe), state (keyboardState)
 {
-    keyboard.beforeFocusLost = [this] { silenceHeldKeys(); };
-
     // The keys as the keyboard maps them, from its base octave up.
     keyboard.clearKeyMappings();
     keyboard.setKeyPressBaseOctave (baseOctave);
@@ -46,7 +37,6 @@ KeyFocus::KeyFocus (juce::Component& ownerToWatch, ComputerKeyboard& keyboardToS
 
 KeyFocus::~KeyFocus()
 {
-    keyboard.beforeFocusLost = nullptr;
     if (window != nullptr)
         window->removeKeyListener (this);
 }
@@ -89,8 +79,19 @@ bool KeyFocus::mayTakeKeys() const
     return system == WindowSystemKeys::Focus::ours || system == WindowSystemKeys::Focus::pointer;
 }
 
+void KeyFocus::focusChanged()
+{
+    const bool hasFocus = keyboard.hasKeyboardFocus (false);
+    if (keyboardHadFocus && ! hasFocus)
+        silenceHeldKeys();
+    keyboardHadFocus = hasFocus;
+}
+
 bool KeyFocus::restore()
 {
+    // Also catches a loss the owner did not hear of (the keys moving to a
+    // text field inside it).
+    focusChanged();
     if (! owner.isShowing())
         return false;
     WindowSystemKeys::reportHeldKeysOnce();
@@ -112,7 +113,8 @@ bool KeyFocus::restore()
     if (! mayTakeKeys())
         return false;
     keyboard.grabKeyboardFocus();
-    return keyboard.hasKeyboardFocus (false);
+    keyboardHadFocus = keyboard.hasKeyboardFocus (false);
+    return keyboardHadFocus;
 }
 
 void KeyFocus::letGo()

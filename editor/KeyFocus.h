@@ -13,23 +13,12 @@
 namespace Dorrik::UI
 {
 
-// The on-screen keyboard, which lets its keeper act before it forgets the
-// keys held when it loses the focus.
-class ComputerKeyboard : public juce::MidiKeyboardComponent
-{
-public:
-    using juce::MidiKeyboardComponent::MidiKeyboardComponent;
-
-    std::function<void()> beforeFocusLost;
-    void focusLost (FocusChangeType) override;
-};
-
 class KeyFocus : private juce::KeyListener
 {
 public:
     // Keys the keyboard does not play go on to the owner's keyPressed; state
     // is the keyboard's own.
-    KeyFocus (juce::Component& owner, ComputerKeyboard& keyboard, juce::MidiKeyboardState& state);
+    KeyFocus (juce::Component& owner, juce::MidiKeyboardComponent& keyboard, juce::MidiKeyboardState& state);
     ~KeyFocus() override;
 
     // Stops every component under the owner, but the keyboard and text
@@ -61,16 +50,21 @@ public:
     // window takes the system's focus back if it goes to no window.
     void dialogClosed();
 
+    // The owner's focus has changed: when the keyboard has lost the keys,
+    // the keys held then strike nothing more until they are released.
+    void focusChanged();
+
 private:
     bool keyPressed (const juce::KeyPress&, juce::Component*) override;
     bool keyStateChanged (bool isKeyDown, juce::Component*) override;
 
     juce::Component& owner;
-    ComputerKeyboard& keyboard;
+    juce::MidiKeyboardComponent& keyboard;
     juce::MidiKeyboardState& state;
     juce::Component::SafePointer<juce::Component> window;
     juce::BigInteger silenced; // keys let go while held, by index in the map
     bool blocked = false;
+    bool keyboardHadFocus = false;
     juce::uint32 takeBackUntil = 0;
 
     void takeBackFocus();

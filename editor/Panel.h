@@ -57,6 +57,7 @@ public:
     bool keyPressed (const juce::KeyPress&) override;
     void resized() override;
     void parentHierarchyChanged() override;
+    void focusOfChildComponentChanged (FocusChangeType) override;
 
     // Public so that tests and benchmarks can drive one tick directly.
     void timerCallback() override;
@@ -184,7 +185,7 @@ public:
     LfoStrip lfo1Strip { state, 1 }, lfo2Strip { state, 2 };
     std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>> buttonAttachments;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> delayDivAttachment, cDivAttachment;
-    ComputerKeyboard keyboard { processor.keyboardState, juce::MidiKeyboardComponent::horizontalKeyboard };
+    juce::MidiKeyboardComponent keyboard { processor.keyboardState, juce::MidiKeyboardComponent::horizontalKeyboard };
     KeyFocus keyFocus { *this, keyboard, processor.keyboardState };
     float shownPeak = 0.0f, shownGain = 1.0f;
     int shownProgram = -1;

@@ -11,6 +11,11 @@ void Panel::parentHierarchyChanged()
     keyFocus.watchWindow();
 }
 
+void Panel::focusOfChildComponentChanged (FocusChangeType)
+{
+    keyFocus.focusChanged();
+}
+
 juce::Slider* Panel::sliderUnderMouse()
 {
     auto* under = getComponentAt (getMouseXYRelative());
