@@ -10,12 +10,15 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <limits>
 #include <string>
 #include <string_view>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#if ! JUCE_WINDOWS
+ #include <fcntl.h>
+ #include <sys/stat.h>
+ #include <unistd.h>
+#endif
 
 namespace Dorrik::UI
 {
@@ -137,6 +140,7 @@ namespace
         return std::nullopt;
     }
 
+#if ! JUCE_WINDOWS
     juce::String systemReason (int error)
     {
         return std::strerror (error);
@@ -201,6 +205,17 @@ namespace
         data.setSize (done);
         return juce::Result::ok();
     }
+#else
+    // Windows has no named pipes in the file system's folders.
+    juce::Result readRegularFile (const juce::File& file, size_t limit, juce::MemoryBlock& data)
+    {
+        juce::FileInputStream in (file);
+        if (! in.openedOk())
+            return in.getStatus();
+        in.readIntoMemoryBlock (data, (ssize_t) limit);
+        return in.getStatus();
+    }
+#endif
 } // namespace
 
 std::unique_ptr<juce::XmlElement> patchXml (const Randomise::Result& sound)
