@@ -209,16 +209,20 @@ void HostThread::run()
 // Each round's changes post messages to the message thread (the editor's
 // attachments, the program's announcement). A host sends automation a block at
 // a time; sent faster than the message thread takes it in, as in a slow
-// sanitizer build, the queue would never be empty and the message thread would
-// do nothing else. A round waits until the message thread has reached it, for
-// a second at most (the message thread may be auditioning in the lab).
+// sanitizer build, the message thread would do nothing else: the framework's
+// queue handler goes on until the queue is empty, and a round posted while it
+// paints keeps it going. So a round waits for the message thread's next turn;
+// while that thread is away auditioning, a round a second goes on.
 void HostThread::waitForMessageThread()
 {
-    auto reached = std::make_shared<std::atomic<bool>> (false);
-    juce::MessageManager::callAsync ([reached] { reached->store (true); });
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds (1);
-    while (! reached->load() && ! stopping.load() && std::chrono::steady_clock::now() < until)
+    const long seen = turns.load();
+    const auto away = std::chrono::steady_clock::now() + std::chrono::seconds (1);
+    while (turns.load() == seen && ! stopping.load())
+    {
+        if (messageThreadAway.load() && std::chrono::steady_clock::now() >= away)
+            return;
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
 }
 
 } // namespace Stress

@@ -82,6 +82,12 @@ public:
     void start();
     void stop();
 
+    // The message thread's side of the pacing: it calls turnEnded() after each
+    // turn of its loop (messages delivered, one step taken) and says when it is
+    // away from its messages for a while (an audition in the lab).
+    void turnEnded() { ++turns; }
+    void awayFromMessages (bool away) { messageThreadAway = away; }
+
     std::atomic<long> rounds { 0 };
     std::atomic<long> programChanges { 0 };
     std::atomic<long> stateSaves { 0 };
@@ -89,6 +95,9 @@ public:
 private:
     void run();
     void waitForMessageThread();
+
+    std::atomic<long> turns { 0 };
+    std::atomic<bool> messageThreadAway { false };
 
     DorrikProcessor& processor;
     const int seed;

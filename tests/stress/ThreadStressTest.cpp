@@ -231,7 +231,9 @@ namespace
             // thread's other work most of its time.
             if (const auto now = juce::Time::getMillisecondCounterHiRes(); now >= nextAudition)
             {
+                host.awayFromMessages (true);
                 labAudition (processor);
+                host.awayFromMessages (false);
                 ++auditions;
                 const auto done = juce::Time::getMillisecondCounterHiRes();
                 nextAudition = done + 2000.0 + 4.0 * (done - now);
@@ -239,6 +241,7 @@ namespace
                     end = done + seconds * 1000.0;
             }
             ++steps;
+            host.turnEnded();
             juce::Thread::sleep (random.nextInt (2));
         }
 
