@@ -195,6 +195,27 @@ namespace
             renderBlock (instance);
     }
 
+    // A host session: an instance playing on a program, then parameters set by
+    // name as automation sets them, with blocks in between.
+    std::unique_ptr<juce::AudioPluginInstance> sessionOn (int program, std::initializer_list<std::pair<const char*, float>> edits)
+    {
+        auto session = newInstance();
+        if (session == nullptr)
+            return nullptr;
+        startPlaying (*session);
+        session->setCurrentProgram (program);
+        renderBlocks (*session, 2);
+        for (const auto& [name, value] : edits)
+        {
+            auto* p = parameterNamed (*session, name);
+            EXPECT_NE (p, nullptr) << name;
+            if (p != nullptr)
+                p->setValueNotifyingHost (value);
+        }
+        renderBlocks (*session, 2);
+        return session;
+    }
+
     // The plug-in's own state inside the host's: every "PARAM" value and the
     // properties of the sound, by name ("PARAM cutoff", "matA", "program", ...).
     std::map<juce::String, juce::String> soundOf (juce::AudioPluginInstance& instance)
@@ -437,19 +458,9 @@ TEST (Vst3Host, ReopenedProjectKeepsTheSavedSound)
     ASSERT_NE (plugin, nullptr) << loadError;
 
     // The session: a program chosen, then edits (one switch left between its steps).
-    auto session = newInstance();
+    const auto session = sessionOn (3, { { "A Hardness", 0.33f }, { "Volume", 0.7f }, { "Cutoff", 0.2f },
+                                         { "Reverb on", 0.127f }, { "C motion", 0.9f } });
     ASSERT_NE (session, nullptr);
-    startPlaying (*session);
-    session->setCurrentProgram (3);
-    renderBlocks (*session, 2);
-    for (const auto& [name, value] : { std::pair { "A Hardness", 0.33f }, { "Volume", 0.7f }, { "Cutoff", 0.2f },
-                                       { "Reverb on", 0.127f }, { "C motion", 0.9f } })
-    {
-        auto* p = parameterNamed (*session, name);
-        ASSERT_NE (p, nullptr) << name;
-        p->setValueNotifyingHost (value);
-    }
-    renderBlocks (*session, 2);
     // and a material moved and the sound named, as the editor would
     const auto saved = withOwnStateEdited (stateOf (*session), [] (juce::XmlElement& own)
     {
@@ -517,15 +528,8 @@ TEST (Vst3Host, ProgramThatIsNoneOfOursKeepsTheRestoredSound)
 {
     ASSERT_NE (plugin, nullptr) << loadError;
 
-    auto session = newInstance();
+    const auto session = sessionOn (3, { { "Cutoff", 0.2f } });
     ASSERT_NE (session, nullptr);
-    startPlaying (*session);
-    session->setCurrentProgram (3);
-    renderBlocks (*session, 2);
-    auto* cutoff = parameterNamed (*session, "Cutoff");
-    ASSERT_NE (cutoff, nullptr);
-    cutoff->setValueNotifyingHost (0.2f);
-    renderBlocks (*session, 2);
     const auto state = stateOf (*session);
     session->releaseResources();
 
