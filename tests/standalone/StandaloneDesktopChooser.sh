@@ -20,14 +20,10 @@ if ! command -v zenity > /dev/null; then
 fi
 convert=convert
 [ -x /usr/bin/convert ] && convert=/usr/bin/convert
-for tool in xvfb-run xwd xwininfo xdotool "$convert" compare ps; do
-    if ! command -v "$tool" > /dev/null; then
-        echo "skipped: $tool is not installed"
-        exit 77
-    fi
-done
-
 driver="$(cd "$(dirname "$0")" && pwd)/StandaloneDriver.sh"
+source "$driver"
+need_tools xvfb-run xwd xwininfo xdotool "$convert" compare ps
+
 mkdir -p "$(dirname "$output")"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -1,6 +1,18 @@
 # Helpers for the scripts that drive the standalone program on a virtual X
 # server, sourced inside that server. They expect $work (a scratch folder),
-# $convert (ImageMagick's convert) and $pid (the program's process id).
+# $convert (ImageMagick's convert) and $pid (the program's process id);
+# need_tools also serves the scripts before they start the server.
+
+# Ends the script as skipped (77) unless every tool named is installed.
+need_tools() {
+    local tool
+    for tool in "$@"; do
+        if ! command -v "$tool" > /dev/null; then
+            echo "skipped: $tool is not installed"
+            exit 77
+        fi
+    done
+}
 
 # Waits for the program's window to show and stay put for a moment (it may
 # still move and resize while it opens); sets window, x, y, w, h (the window)

@@ -22,14 +22,9 @@ images=$3
 
 convert=convert
 [ -x /usr/bin/convert ] && convert=/usr/bin/convert
-for tool in jackd jack_wait Xvfb xwd xwininfo xdotool "$convert" compare; do
-    if ! command -v "$tool" > /dev/null; then
-        echo "skipped: $tool is not installed"
-        exit 77
-    fi
-done
-
 source "$(cd "$(dirname "$0")" && pwd)/StandaloneDriver.sh"
+need_tools jackd jack_wait Xvfb xwd xwininfo xdotool "$convert" compare
+
 mkdir -p "$images"
 rm -f "$images/standalone-jack-failed.png"
 work=$(mktemp -d)

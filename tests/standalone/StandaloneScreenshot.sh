@@ -11,14 +11,10 @@ set -euo pipefail
 program=$1
 output=$2
 
-for tool in xvfb-run xwd xwininfo convert; do
-    if ! command -v "$tool" > /dev/null; then
-        echo "skipped: $tool is not installed"
-        exit 77
-    fi
-done
-
 driver="$(cd "$(dirname "$0")" && pwd)/StandaloneDriver.sh"
+source "$driver"
+need_tools xvfb-run xwd xwininfo convert
+
 mkdir -p "$(dirname "$output")"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -17,14 +17,10 @@ output=$2
 
 convert=convert
 [ -x /usr/bin/convert ] && convert=/usr/bin/convert
-for tool in xvfb-run xwd xwininfo xdotool "$convert" compare; do
-    if ! command -v "$tool" > /dev/null; then
-        echo "skipped: $tool is not installed"
-        exit 77
-    fi
-done
-
 driver="$(cd "$(dirname "$0")/../standalone" && pwd)/StandaloneDriver.sh"
+source "$driver"
+need_tools xvfb-run xwd xwininfo xdotool "$convert" compare
+
 mkdir -p "$(dirname "$output")"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
