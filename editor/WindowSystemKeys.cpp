@@ -11,9 +11,15 @@ namespace Dorrik::UI::WindowSystemKeys
 
 namespace
 {
-    // XKB's switch is not among the functions the framework loads; it is in
+    // XKB's functions are not among those the framework loads; they are in
     // the same library, which the framework has already opened.
-    using SetDetectableAutoRepeat = int (*) (::Display*, int, int*);
+    void* xkbFunction (const char* name)
+    {
+        static juce::DynamicLibrary x11;
+        if (x11.getNativeHandle() == nullptr && ! x11.open ("libX11.so.6") && ! x11.open ("libX11.so"))
+            return nullptr;
+        return x11.getFunction (name);
+    }
 
     // Whether child is window or lies inside it.
     bool inside (::Display* display, ::Window child, ::Window window)
@@ -48,15 +54,27 @@ void reportHeldKeysOnce()
     if (display == nullptr)
         return;
 
-    static juce::DynamicLibrary x11;
-    if (! x11.open ("libX11.so.6") && ! x11.open ("libX11.so"))
-        return;
-    if (auto set = reinterpret_cast<SetDetectableAutoRepeat> (x11.getFunction ("XkbSetDetectableAutoRepeat")))
+    using Set = int (*) (::Display*, int, int*);
+    if (auto set = reinterpret_cast<Set> (xkbFunction ("XkbSetDetectableAutoRepeat")))
     {
         juce::XWindowSystemUtilities::ScopedXLock lock;
         int supported = 0;
         set (display, 1, &supported);
     }
+}
+
+std::optional<bool> heldKeysReportedOnce()
+{
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+    using Get = int (*) (::Display*, int*);
+    auto get = reinterpret_cast<Get> (xkbFunction ("XkbGetDetectableAutoRepeat"));
+    if (display == nullptr || get == nullptr)
+        return std::nullopt;
+
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    int supported = 0;
+    const bool on = get (display, &supported) != 0;
+    return supported != 0 ? std::optional<bool> (on) : std::nullopt;
 }
 
 Focus focusSeenFrom (const juce::Component& component)
@@ -84,6 +102,8 @@ Focus focusSeenFrom (const juce::Component& component)
 #else
 
 void reportHeldKeysOnce() {}
+
+std::optional<bool> heldKeysReportedOnce() { return std::nullopt; }
 
 Focus focusSeenFrom (const juce::Component& component)
 {

@@ -6,12 +6,18 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <optional>
+
 namespace Dorrik::UI::WindowSystemKeys
 {
 
 // Asks the window system not to report a held key's auto-repeat as releases
 // and new presses. Once per process; later calls do nothing.
 void reportHeldKeysOnce();
+
+// Whether the window system reports a held key as presses alone until its
+// release; nothing when it cannot be asked.
+std::optional<bool> heldKeysReportedOnce();
 
 enum class Focus
 {

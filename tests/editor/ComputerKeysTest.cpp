@@ -4,8 +4,8 @@
 // entry of their own on an X server of their own (hence DISABLED_ here).
 
 #include "editor/PluginEditor.h"
+#include "editor/WindowSystemKeys.h"
 #include "editor/PanelTestFixture.h"
-#include "editor/ServerAutoRepeat.h"
 #include "support/FrameworkFileChooser.h"
 #include "support/TemporaryHome.h"
 
@@ -311,7 +311,7 @@ TEST_F (ComputerKeys, DISABLED_AHeldKeyIsOneNoteUntilItsRelease)
     proc->keyboardState.removeListener (&notes);
     EXPECT_GT (repeats.presses, 10) << "the X server did not repeat the held key";
     // So it is whatever the load: no release reaches the window before the real one.
-    EXPECT_EQ (PanelTest::serverReportsHeldKeysOnce(), std::optional<bool> (true));
+    EXPECT_EQ (Dorrik::UI::WindowSystemKeys::heldKeysReportedOnce(), std::optional<bool> (true));
     EXPECT_TRUE (heldThroughout);
     EXPECT_EQ (notes.ons.load(), 1);
     EXPECT_EQ (notes.offs.load(), 1);
