@@ -205,8 +205,15 @@ void Engine::apply (const Settings& s) noexcept
 
     const float sr = static_cast<float> (sampleRate);
 
-    physicsRate = std::pow (25.0f, s.motion) * 120.0f;
-    samplesPerStep = static_cast<float> (sampleRate / static_cast<double> (physicsRate));
+    // The step sets the length of the interval in progress from the modulated
+    // rate; a block start cuts it only when the rate itself has changed, so
+    // the steps fall on the same samples however the host cuts the blocks.
+    const float newPhysicsRate = std::pow (25.0f, s.motion) * 120.0f;
+    if (newPhysicsRate != physicsRate)
+    {
+        physicsRate = newPhysicsRate;
+        samplesPerStep = static_cast<float> (sampleRate / static_cast<double> (physicsRate));
+    }
 
     if (s.contact != contact)
     {

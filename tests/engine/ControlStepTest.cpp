@@ -125,6 +125,31 @@ TEST_F (StepFixture, StepLengthIsTheRateOfThePreviousStep)
     EXPECT_NEAR (engine->clock, 1.0 / 600.0 + 1.0 / 1200.0, 1e-9);
 }
 
+// A block's apply leaves the interval the last step made, unless the physics
+// rate itself changed: that one takes effect at once.
+TEST_F (StepFixture, ABlockStartKeepsTheModulatedStepLength)
+{
+    // A slow square at full depth on the physics rate: rate × 2.
+    settings.lfo[0].shape = 4;
+    settings.lfo[0].dest = 10;
+    settings.lfo[0].rate = 0.0f;
+    settings.lfo[0].amount = 1.0f;
+    start();
+    stepOnce();
+    ASSERT_NEAR (engine->samplesPerStep, 40.0f, 1e-4f);
+
+    engine->apply (settings);
+    EXPECT_NEAR (engine->samplesPerStep, 40.0f, 1e-4f);
+    renderSamples (38);   // the step left one sample into the interval
+    EXPECT_NEAR (engine->clock, 1.0 / 600.0, 1e-9);
+    renderSamples (1);
+    EXPECT_NEAR (engine->clock, 1.0 / 600.0 + 1.0 / 1200.0, 1e-9);
+
+    settings.motion = 0.0f;   // 120 Hz
+    engine->apply (settings);
+    EXPECT_NEAR (engine->samplesPerStep, 400.0f, 1e-3f);
+}
+
 // ---------------------------------------------------------------- LFOs
 
 TEST_F (StepFixture, LfoShapes)
