@@ -38,13 +38,15 @@ namespace
     constexpr int length = 40000;
 
     // A silent stretch, a chord with a late third note, a release while the
-    // chord rings and a note struck again over its own release.
+    // chord rings, releases held by the pedal and a note struck again over
+    // its own release.
     std::vector<Event> phrase()
     {
         auto on = [] (int at, int note, int velocity) { return Event { at, juce::MidiMessage::noteOn (1, note, (juce::uint8) velocity) }; };
         auto off = [] (int at, int note) { return Event { at, juce::MidiMessage::noteOff (1, note) }; };
-        return { on (3001, 48, 100), on (3001, 55, 70), on (3517, 64, 127), off (15013, 55),
-                 off (21011, 48), on (24007, 48, 90), off (30001, 64), off (33333, 48) };
+        auto pedal = [] (int at, int value) { return Event { at, juce::MidiMessage::controllerEvent (1, 64, value) }; };
+        return { on (3001, 48, 100), on (3001, 55, 70), on (3517, 64, 127), off (9001, 55), pedal (12007, 127),
+                 off (15013, 48), on (18013, 48, 90), off (21011, 64), pedal (27003, 0), off (33333, 48) };
     }
 
     // Block sizes in the order a host would use them, until `total` is covered.
