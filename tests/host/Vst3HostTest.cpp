@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "../support/BlockSchedule.h"
 #include "../support/DesktopLock.h"
 #include "../support/MessagePump.h"
 #include "../support/TextRoundTrip.h"
@@ -627,55 +628,34 @@ TEST (Vst3Host, NotesLetGoDuringABypassStayReleased)
 TEST (Vst3Host, BlockSizesGiveTheSameSamples)
 {
     ASSERT_NE (plugin, nullptr) << loadError;
+    using TestSupport::TimedMessage;
     constexpr int length = 24000;
-    const std::vector<Event> events { { 3001, juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100) },
-                                      { 3517, juce::MidiMessage::noteOn (1, 64, (juce::uint8) 127) },
-                                      { 15013, juce::MidiMessage::noteOff (1, 48) } };
+    const std::vector<TimedMessage> events { { 3001, juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100) },
+                                             { 3517, juce::MidiMessage::noteOn (1, 64, (juce::uint8) 127) },
+                                             { 15013, juce::MidiMessage::noteOff (1, 48) } };
 
-    auto playIn = [&] (const std::function<int (int)>& sizeOf, int largest)
+    auto playIn = [&] (const TestSupport::BlockSizes& sizes, int largest)
     {
-        std::vector<float> out;
         auto instance = newInstance();
         if (instance == nullptr)
-            return out;
+            return std::vector<float>();
         instance->enableAllBuses();
         instance->setPlayConfigDetails (0, 2, 48000.0, largest);
         instance->prepareToPlay (48000.0, largest);
         instance->setCurrentProgram (17);   // reaches the plug-in with the first block
-        juce::AudioBuffer<float> buffer (2, largest);
-        juce::MidiBuffer midi;
-        for (int start = 0, block = 0; start < length; ++block)
-        {
-            const int n = std::min (sizeOf (block), length - start);
-            buffer.setSize (2, n, false, false, true);
-            buffer.clear();
-            midi.clear();
-            for (const auto& e : events)
-                if (e.sample >= start && e.sample < start + n)
-                    midi.addEvent (e.message, e.sample - start);
-            instance->processBlock (buffer, midi);
-            for (int i = 0; i < n; ++i)
-                for (int ch = 0; ch < 2; ++ch)
-                    out.push_back (buffer.getSample (ch, i));
-            start += n;
-        }
-        return out;
+        return TestSupport::renderInBlocks (*instance, length, sizes, largest, events);
     };
 
-    const auto reference = playIn ([] (int) { return 512; }, 512);
+    const auto reference = playIn (TestSupport::fixedBlocks (512), 512);
     ASSERT_EQ (reference.size(), 2u * length);
     EXPECT_GT (*std::max_element (reference.begin(), reference.end()), 0.01f);
 
-    juce::Random random (40);
-    std::vector<int> varying;
-    for (int covered = 0; covered < length; covered += varying.back())
-        varying.push_back (1 + random.nextInt (2048));
-    struct Cut { const char* name; std::function<int (int)> sizeOf; int largest; };
-    const Cut cuts[] { { "1", [] (int) { return 1; }, 1 }, { "7", [] (int) { return 7; }, 7 },
-                       { "4096", [] (int) { return 4096; }, 4096 },
-                       { "varying", [&] (int b) { return varying[(size_t) b]; }, 2048 } };
+    struct Cut { const char* name; TestSupport::BlockSizes sizes; int largest; };
+    const Cut cuts[] { { "1", TestSupport::fixedBlocks (1), 1 }, { "7", TestSupport::fixedBlocks (7), 7 },
+                       { "4096", TestSupport::fixedBlocks (4096), 4096 },
+                       { "varying", TestSupport::varyingBlocks (40, 2048, length), 2048 } };
     for (const auto& cut : cuts)
-        EXPECT_TRUE (playIn (cut.sizeOf, cut.largest) == reference) << "blocks of " << cut.name;
+        EXPECT_TRUE (playIn (cut.sizes, cut.largest) == reference) << "blocks of " << cut.name;
 }
 
 // Every parameter at ten values, as the host asks: the value its text reads

@@ -5,6 +5,7 @@
 
 #include "processor/PluginProcessor.h"
 #include "processor/Presets.h"
+#include "../support/BlockSchedule.h"
 
 #include <gtest/gtest.h>
 
@@ -12,12 +13,14 @@
 #include <cmath>
 #include <functional>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
 namespace
 {
+    using TestSupport::fixedBlocks;
+    using TestSupport::TimedMessage;
+
     struct FixedTempo : juce::AudioPlayHead
     {
         juce::Optional<PositionInfo> getPosition() const override
@@ -28,40 +31,19 @@ namespace
         }
     };
 
-    struct Event
-    {
-        int sample;
-        juce::MidiMessage message;
-    };
-
     constexpr double rate = 48000.0;
     constexpr int length = 40000;
 
     // A silent stretch, a chord with a late third note, a release while the
     // chord rings, releases held by the pedal and a note struck again over
     // its own release.
-    std::vector<Event> phrase()
+    std::vector<TimedMessage> phrase()
     {
-        auto on = [] (int at, int note, int velocity) { return Event { at, juce::MidiMessage::noteOn (1, note, (juce::uint8) velocity) }; };
-        auto off = [] (int at, int note) { return Event { at, juce::MidiMessage::noteOff (1, note) }; };
-        auto pedal = [] (int at, int value) { return Event { at, juce::MidiMessage::controllerEvent (1, 64, value) }; };
+        auto on = [] (int at, int note, int velocity) { return TimedMessage { at, juce::MidiMessage::noteOn (1, note, (juce::uint8) velocity) }; };
+        auto off = [] (int at, int note) { return TimedMessage { at, juce::MidiMessage::noteOff (1, note) }; };
+        auto pedal = [] (int at, int value) { return TimedMessage { at, juce::MidiMessage::controllerEvent (1, 64, value) }; };
         return { on (3001, 48, 100), on (3001, 55, 70), on (3517, 64, 127), off (9001, 55), pedal (12007, 127),
                  off (15013, 48), on (18013, 48, 90), off (21011, 64), pedal (27003, 0), off (33333, 48) };
-    }
-
-    // Block sizes in the order a host would use them, until `total` is covered.
-    using Schedule = std::function<int (int block)>;
-
-    Schedule fixed (int size) { return [size] (int) { return size; }; }
-
-    Schedule varying (unsigned seed)
-    {
-        auto sizes = std::make_shared<std::vector<int>>();
-        std::mt19937 random (seed);
-        std::uniform_int_distribution<int> pick (1, 2048);
-        for (int covered = 0; covered < length; covered += sizes->back())
-            sizes->push_back (pick (random));
-        return [sizes] (int block) { return (*sizes)[(size_t) block]; };
     }
 
     using Sound = std::function<void (DorrikProcessor&)>;
@@ -72,37 +54,16 @@ namespace
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
     }
 
-    // `length` samples of `sound` rendered in the blocks `schedule` gives.
-    std::vector<float> render (const Sound& sound, const Schedule& schedule, int largestBlock)
+    // `length` samples of `sound` rendered in the given blocks.
+    std::vector<float> render (const Sound& sound, const TestSupport::BlockSizes& sizes, int largest)
     {
         FixedTempo tempo;
         auto p = std::make_unique<DorrikProcessor>();
         sound (*p);
         p->setPlayHead (&tempo);
-        p->setPlayConfigDetails (0, 2, rate, largestBlock);
-        p->prepareToPlay (rate, largestBlock);
-
-        const auto events = phrase();
-        std::vector<float> out ((size_t) length * 2);
-        juce::AudioBuffer<float> buffer (2, largestBlock);
-        juce::MidiBuffer midi;
-        for (int start = 0, block = 0; start < length; ++block)
-        {
-            const int n = std::min (schedule (block), length - start);
-            buffer.setSize (2, n, false, false, true);
-            buffer.clear();
-            midi.clear();
-            for (const auto& e : events)
-                if (e.sample >= start && e.sample < start + n)
-                    midi.addEvent (e.message, e.sample - start);
-            p->processBlock (buffer, midi);
-            for (int i = 0; i < n; ++i)
-            {
-                out[2 * (size_t) (start + i)] = buffer.getSample (0, i);
-                out[2 * (size_t) (start + i) + 1] = buffer.getSample (1, i);
-            }
-            start += n;
-        }
+        p->setPlayConfigDetails (0, 2, rate, largest);
+        p->prepareToPlay (rate, largest);
+        auto out = TestSupport::renderInBlocks (*p, length, sizes, largest, phrase());
         p->setPlayHead (nullptr);
         return out;
     }
@@ -172,15 +133,20 @@ namespace
 TEST_P (BlockSize, RendersTheSameSamplesWhateverTheBlocks)
 {
     const Case& c = GetParam();
-    const auto reference = render (c.sound, fixed (512), 512);
+    const auto reference = render (c.sound, fixedBlocks (512), 512);
+    float peak = 0.0f;
+    for (float x : reference)
+        peak = std::max (peak, std::fabs (x));
+    ASSERT_GT (peak, 0.001f) << "the phrase sounds";
 
-    struct Cut { const char* name; Schedule schedule; int largest; };
-    const Cut cuts[] { { "1", fixed (1), 1 }, { "7", fixed (7), 7 }, { "64", fixed (64), 64 },
-                       { "4096", fixed (4096), 4096 }, { "varying", varying (1234u), 2048 } };
+    struct Cut { const char* name; TestSupport::BlockSizes sizes; int largest; };
+    const Cut cuts[] { { "1", fixedBlocks (1), 1 }, { "7", fixedBlocks (7), 7 }, { "64", fixedBlocks (64), 64 },
+                       { "4096", fixedBlocks (4096), 4096 },
+                       { "varying", TestSupport::varyingBlocks (1234, 2048, length), 2048 } };
 
     for (const auto& cut : cuts)
     {
-        const auto other = render (c.sound, cut.schedule, cut.largest);
+        const auto other = render (c.sound, cut.sizes, cut.largest);
         size_t first = reference.size();
         float largest = 0.0f;
         for (size_t i = 0; i < reference.size(); ++i)

@@ -1,0 +1,68 @@
+#pragma once
+
+// Renders a processor in blocks of the sizes a host might choose, with MIDI
+// events at fixed absolute samples, so that renders cut differently compare.
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace TestSupport
+{
+
+struct TimedMessage
+{
+    int sample;   // position in the whole render
+    juce::MidiMessage message;
+};
+
+// The size of block number b.
+using BlockSizes = std::function<int (int b)>;
+
+inline BlockSizes fixedBlocks (int size)
+{
+    return [size] (int) { return size; };
+}
+
+// Sizes drawn from 1..largest with a seed, enough to cover `length` samples.
+inline BlockSizes varyingBlocks (int seed, int largest, int length)
+{
+    auto sizes = std::make_shared<std::vector<int>>();
+    juce::Random random (seed);
+    for (int covered = 0; covered < length; covered += sizes->back())
+        sizes->push_back (1 + random.nextInt (largest));
+    return [sizes] (int b) { return (*sizes)[(size_t) b]; };
+}
+
+// `length` stereo frames of `processor`, prepared for blocks of up to
+// `largest`, interleaved left and right.
+inline std::vector<float> renderInBlocks (juce::AudioProcessor& processor, int length, const BlockSizes& sizes,
+                                          int largest, const std::vector<TimedMessage>& events)
+{
+    std::vector<float> out ((size_t) length * 2);
+    juce::AudioBuffer<float> buffer (2, largest);
+    juce::MidiBuffer midi;
+    for (int start = 0, b = 0; start < length; ++b)
+    {
+        const int n = std::min (sizes (b), length - start);
+        buffer.setSize (2, n, false, false, true);
+        buffer.clear();
+        midi.clear();
+        for (const auto& e : events)
+            if (e.sample >= start && e.sample < start + n)
+                midi.addEvent (e.message, e.sample - start);
+        processor.processBlock (buffer, midi);
+        for (int i = 0; i < n; ++i)
+        {
+            out[2 * (size_t) (start + i)] = buffer.getSample (0, i);
+            out[2 * (size_t) (start + i) + 1] = buffer.getSample (1, i);
+        }
+        start += n;
+    }
+    return out;
+}
+
+} // namespace TestSupport
