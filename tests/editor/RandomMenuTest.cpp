@@ -420,6 +420,35 @@ TEST_F (RandomMenuTest, APipeOrADeviceIsRefusedAtOnce)
     EXPECT_EQ (processor.panicRequests.load(), panics);
 }
 
+// A patch at the size bound whose name grows when written (">" is saved as
+// "&gt;"): it loads, and Save, which names the sound after its file, writes
+// a file that loads back as the same sound.
+TEST_F (RandomMenuTest, APatchAtTheSizeBoundSavesAndLoadsBack)
+{
+    DorrikProcessor other;
+    scramble (other, random);
+    auto sound = Randomise::current (other);
+    sound.name = "N";
+    auto text = toString (UI::patchBytes (sound));
+    text.replace (text.find (" name=\"N\"") + 7, 1, std::string ((size_t) UI::maxPatchBytes + 1 - text.size(), '>'));
+    ASSERT_EQ (text.size(), (size_t) UI::maxPatchBytes);
+
+    panel->loadPatchFrom (temp.write ("Arrows.dorrik", text));
+    ASSERT_TRUE (alerts.empty());
+    ASSERT_GT (processor.getPatchName().length(), 1000000);
+
+    const auto file = temp.file ("Saved.dorrik");
+    panel->savePatchAs (file);
+    ASSERT_TRUE (alerts.empty());
+    const Heard saved (processor);
+    EXPECT_EQ (saved.name, "Saved");
+
+    scramble (processor, random);
+    panel->loadPatchFrom (file);
+    EXPECT_TRUE (alerts.empty());
+    expectSameSound (saved, Heard (processor));
+}
+
 // Line breaks, tabs and the other control characters in a name from a
 // foreign file or from the host show as spaces in the preset box, the Undo
 // item and the proposed file name, and are saved so: the name stays on one

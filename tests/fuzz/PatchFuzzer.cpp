@@ -76,13 +76,23 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
 
     checkSane (p, *r);
 
-    // what we read, we write and read back as the same sound
-    const auto bytes = Dorrik::UI::patchBytes (*r);
+    // what we read, we write and read back as the same sound. A name can
+    // grow when written (">" becomes "&gt;") past what a patch may hold: such
+    // a file is refused, and Save, which names the sound after its file,
+    // writes the sound under a short name.
+    auto written = *r;
+    auto bytes = Dorrik::UI::patchBytes (written);
+    if (bytes.getSize() > (size_t) Dorrik::UI::maxPatchBytes)
+    {
+        check (! Dorrik::UI::readPatch (p, bytes.getData(), bytes.getSize(), "other").has_value(), "a patch over the size bound was read");
+        written.name = "fuzz";
+        bytes = Dorrik::UI::patchBytes (written);
+    }
     const auto back = Dorrik::UI::readPatch (p, bytes.getData(), bytes.getSize(), "other");
     check (back.has_value(), "a written patch was not read back");
     check (back->params == r->params, "parameters differ after writing and reading");
     check (back->matA == r->matA && back->matB == r->matB && back->matC == r->matC, "materials differ after writing and reading");
-    check (back->name == r->name, "the name differs after writing and reading");
+    check (back->name == written.name, "the name differs after writing and reading");
 
     // put on the processor, every parameter holds what was put there
     Dorrik::Randomise::apply (p, *r);

@@ -2,9 +2,9 @@
 
 // XML texts built to bring a reader down: nesting far deeper than any of our
 // formats, hidden from a guard that counts "/>" as the end of an element,
-// many siblings, many attributes, entity expansion, a DTD, and texts at and
-// over the 1 MB a patch file may hold. Shared by the reader tests and the
-// fuzzers' seeds.
+// many siblings, many attributes, entity expansion, a DTD, a name that grows
+// when written, and texts at and over the 1 MB a patch file may hold. Shared
+// by the reader tests and the fuzzers' seeds.
 
 #include <cstddef>
 #include <cstdint>
@@ -61,6 +61,12 @@ inline std::vector<Shape> shapes (const std::string& root, size_t size = limit)
     if (padded.size() < size)
         padded.insert (padded.size() - close.size(), size - padded.size(), ' ');
 
+    // a name as long as the size holds that grows when written (">" is
+    // saved as "&gt;"), past what a patch file may hold
+    const std::string nameAttribute = root == "DorrikPatch" ? "name" : "patchName";
+    const auto nameHead = "<" + root + " " + nameAttribute + "=\"", nameTail = std::string ("\"/>");
+    const auto growingName = nameHead + std::string (size - nameHead.size() - nameTail.size(), '>') + nameTail;
+
     return {
         { "deep nesting", open + deep + close, false },
         { "deep nesting after \"/>\" in an attribute value", hiddenInAttribute, false },
@@ -71,6 +77,7 @@ inline std::vector<Shape> shapes (const std::string& root, size_t size = limit)
         { "many attributes", attributes, false },
         { "entity expansion", laughs, false },
         { "a DTD", "<!DOCTYPE " + root + "><" + root + "/>", false },
+        { "a name that grows when written", growingName, true },
         { "hidden deep nesting of exactly the size", padded, false },
         { "hidden deep nesting one byte over the size", padded + " ", false },
     };
