@@ -634,28 +634,25 @@ TEST (Vst3Host, BlockSizesGiveTheSameSamples)
                                              { 3517, juce::MidiMessage::noteOn (1, 64, (juce::uint8) 127) },
                                              { 15013, juce::MidiMessage::noteOff (1, 48) } };
 
-    auto playIn = [&] (const TestSupport::BlockSizes& sizes, int largest)
+    auto playIn = [&] (const TestSupport::BlockSchedule& blocks)
     {
         auto instance = newInstance();
         if (instance == nullptr)
             return std::vector<float>();
         instance->enableAllBuses();
-        instance->setPlayConfigDetails (0, 2, 48000.0, largest);
-        instance->prepareToPlay (48000.0, largest);
+        instance->setPlayConfigDetails (0, 2, 48000.0, blocks.largest);
+        instance->prepareToPlay (48000.0, blocks.largest);
         instance->setCurrentProgram (17);   // reaches the plug-in with the first block
-        return TestSupport::renderInBlocks (*instance, length, sizes, largest, events);
+        return TestSupport::renderInBlocks (*instance, length, blocks, events);
     };
 
-    const auto reference = playIn (TestSupport::fixedBlocks (512), 512);
+    const auto reference = playIn (TestSupport::fixedBlocks (512));
     ASSERT_EQ (reference.size(), 2u * length);
     EXPECT_GT (*std::max_element (reference.begin(), reference.end()), 0.01f);
 
-    struct Cut { const char* name; TestSupport::BlockSizes sizes; int largest; };
-    const Cut cuts[] { { "1", TestSupport::fixedBlocks (1), 1 }, { "7", TestSupport::fixedBlocks (7), 7 },
-                       { "4096", TestSupport::fixedBlocks (4096), 4096 },
-                       { "varying", TestSupport::varyingBlocks (40, 2048, length), 2048 } };
-    for (const auto& cut : cuts)
-        EXPECT_TRUE (playIn (cut.sizes, cut.largest) == reference) << "blocks of " << cut.name;
+    for (const auto& blocks : { TestSupport::fixedBlocks (1), TestSupport::fixedBlocks (7), TestSupport::fixedBlocks (4096),
+                                TestSupport::varyingBlocks (40, 2048, length) })
+        EXPECT_TRUE (playIn (blocks) == reference) << "blocks of " << blocks.name;
 }
 
 // Every parameter at ten values, as the host asks: the value its text reads

@@ -3,23 +3,21 @@
 // sizes, each against blocks of 512, with every event at the same absolute
 // sample and a silent stretch before the first note.
 
-#include "processor/PluginProcessor.h"
+#include "ProcessorFixture.h"
 #include "processor/Presets.h"
-#include "../support/BlockSchedule.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace
 {
+    using TestSupport::BlockSchedule;
     using TestSupport::fixedBlocks;
-    using TestSupport::TimedMessage;
 
     struct FixedTempo : juce::AudioPlayHead
     {
@@ -37,34 +35,26 @@ namespace
     // A silent stretch, a chord with a late third note, a release while the
     // chord rings, releases held by the pedal and a note struck again over
     // its own release.
-    std::vector<TimedMessage> phrase()
+    std::vector<TestEvent> phrase()
     {
-        auto on = [] (int at, int note, int velocity) { return TimedMessage { at, juce::MidiMessage::noteOn (1, note, (juce::uint8) velocity) }; };
-        auto off = [] (int at, int note) { return TimedMessage { at, juce::MidiMessage::noteOff (1, note) }; };
-        auto pedal = [] (int at, int value) { return TimedMessage { at, juce::MidiMessage::controllerEvent (1, 64, value) }; };
+        auto on = ProcessorFixture::on;
+        auto off = ProcessorFixture::off;
+        auto pedal = [] (int at, int value) { return ProcessorFixture::cc (at, 64, value); };
         return { on (3001, 48, 100), on (3001, 55, 70), on (3517, 64, 127), off (9001, 55), pedal (12007, 127),
                  off (15013, 48), on (18013, 48, 90), off (21011, 64), pedal (27003, 0), off (33333, 48) };
     }
 
-    using Sound = std::function<void (DorrikProcessor&)>;
-
-    void set (DorrikProcessor& p, const juce::String& id, float plain)
-    {
-        auto* parameter = p.apvts.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
-    }
+    using Sound = std::function<void (ProcessorFixture&)>;
 
     // `length` samples of `sound` rendered in the given blocks.
-    std::vector<float> render (const Sound& sound, const TestSupport::BlockSizes& sizes, int largest)
+    std::vector<float> render (const Sound& sound, const BlockSchedule& blocks)
     {
         FixedTempo tempo;
-        auto p = std::make_unique<DorrikProcessor>();
-        sound (*p);
-        p->setPlayHead (&tempo);
-        p->setPlayConfigDetails (0, 2, rate, largest);
-        p->prepareToPlay (rate, largest);
-        auto out = TestSupport::renderInBlocks (*p, length, sizes, largest, phrase());
-        p->setPlayHead (nullptr);
+        ProcessorFixture f (rate, blocks.largest);
+        sound (f);
+        f->setPlayHead (&tempo);
+        auto out = TestSupport::renderInBlocks (*f, length, blocks, phrase());
+        f->setPlayHead (nullptr);
         return out;
     }
 
@@ -78,30 +68,30 @@ namespace
 
     Sound program (int index)
     {
-        return [index] (DorrikProcessor& p) { p.setCurrentProgram (index); };
+        return [index] (ProcessorFixture& f) { f->setCurrentProgram (index); };
     }
 
     // Program 0 with one modulation source on the physics rate.
-    Sound onPhysicsRate (std::function<void (DorrikProcessor&)> source)
+    Sound onPhysicsRate (Sound source)
     {
-        return [source] (DorrikProcessor& p)
+        return [source] (ProcessorFixture& f)
         {
-            p.setCurrentProgram (0);
-            source (p);
+            f->setCurrentProgram (0);
+            source (f);
         };
     }
 
     Sound lfo (int n, Dorrik::LfoShape shape, bool sync, float amount)
     {
-        return onPhysicsRate ([=] (DorrikProcessor& p)
+        return onPhysicsRate ([=] (ProcessorFixture& f)
         {
             const juce::String id = "lfo" + juce::String (n);
-            set (p, id + "Dest", (float) Dorrik::ModDest::physicsRate);
-            set (p, id + "Shape", (float) shape);
-            set (p, id + "Rate", 0.6f);
-            set (p, id + "Sync", sync ? 1.0f : 0.0f);
-            set (p, id + "Div", 9.0f);   // 1/16T
-            set (p, id + "Amt", amount);
+            f.setParam (id + "Dest", (float) Dorrik::ModDest::physicsRate);
+            f.setParam (id + "Shape", (float) shape);
+            f.setParam (id + "Rate", 0.6f);
+            f.setParam (id + "Sync", sync ? 1.0f : 0.0f);
+            f.setParam (id + "Div", 9.0f);   // 1/16T
+            f.setParam (id + "Amt", amount);
         });
     }
 
@@ -116,13 +106,13 @@ namespace
         all.push_back ({ "Lfo1SampleAndHoldSynced", lfo (1, Shape::sampleAndHold, true, 0.9f) });
         all.push_back ({ "Lfo2TriangleSynced", lfo (2, Shape::triangle, true, 0.0f) });
         all.push_back ({ "Lfo2SampleAndHoldFree", lfo (2, Shape::sampleAndHold, false, 0.2f) });
-        all.push_back ({ "ModEnvelope", onPhysicsRate ([] (DorrikProcessor& p)
+        all.push_back ({ "ModEnvelope", onPhysicsRate ([] (ProcessorFixture& f)
         {
-            set (p, "modDest", (float) Dorrik::ModDest::physicsRate);
-            set (p, "modAmt", 1.0f);
-            set (p, "modAttack", 0.3f);
-            set (p, "modDecay", 0.4f);
-            set (p, "modSustain", 0.3f);
+            f.setParam ("modDest", (float) Dorrik::ModDest::physicsRate);
+            f.setParam ("modAmt", 1.0f);
+            f.setParam ("modAttack", 0.3f);
+            f.setParam ("modDecay", 0.4f);
+            f.setParam ("modSustain", 0.3f);
         }) });
         return all;
     }
@@ -133,20 +123,16 @@ namespace
 TEST_P (BlockSize, RendersTheSameSamplesWhateverTheBlocks)
 {
     const Case& c = GetParam();
-    const auto reference = render (c.sound, fixedBlocks (512), 512);
+    const auto reference = render (c.sound, fixedBlocks (512));
     float peak = 0.0f;
     for (float x : reference)
         peak = std::max (peak, std::fabs (x));
     ASSERT_GT (peak, 0.001f) << "the phrase sounds";
 
-    struct Cut { const char* name; TestSupport::BlockSizes sizes; int largest; };
-    const Cut cuts[] { { "1", fixedBlocks (1), 1 }, { "7", fixedBlocks (7), 7 }, { "64", fixedBlocks (64), 64 },
-                       { "4096", fixedBlocks (4096), 4096 },
-                       { "varying", TestSupport::varyingBlocks (1234, 2048, length), 2048 } };
-
-    for (const auto& cut : cuts)
+    for (const auto& blocks : { fixedBlocks (1), fixedBlocks (7), fixedBlocks (64), fixedBlocks (4096),
+                                TestSupport::varyingBlocks (1234, 2048, length) })
     {
-        const auto other = render (c.sound, cut.sizes, cut.largest);
+        const auto other = render (c.sound, blocks);
         size_t first = reference.size();
         float largest = 0.0f;
         for (size_t i = 0; i < reference.size(); ++i)
@@ -157,7 +143,7 @@ TEST_P (BlockSize, RendersTheSameSamplesWhateverTheBlocks)
             if (! (d <= largest))
                 largest = d;
         }
-        EXPECT_EQ (first, reference.size()) << "blocks of " << cut.name << ": first difference at frame "
+        EXPECT_EQ (first, reference.size()) << "blocks of " << blocks.name << ": first difference at frame "
                                             << first / 2 << ", largest " << largest;
     }
 }

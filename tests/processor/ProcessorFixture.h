@@ -3,15 +3,12 @@
 // A prepared processor that renders blocks with given MIDI.
 
 #include "processor/PluginProcessor.h"
+#include "../support/BlockSchedule.h"
 
 #include <memory>
 #include <vector>
 
-struct TestEvent
-{
-    int sample;   // position in the whole render
-    juce::MidiMessage message;
-};
+using TestEvent = TestSupport::TimedMessage;
 
 class ProcessorFixture
 {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace TestSupport
@@ -19,35 +20,41 @@ struct TimedMessage
     juce::MidiMessage message;
 };
 
-// The size of block number b.
-using BlockSizes = std::function<int (int b)>;
-
-inline BlockSizes fixedBlocks (int size)
+// The blocks a host cuts a render into: the size of block number b, and the
+// largest it asks for, which the processor is prepared for.
+struct BlockSchedule
 {
-    return [size] (int) { return size; };
+    std::string name;
+    std::function<int (int b)> sizeOf;
+    int largest;
+};
+
+inline BlockSchedule fixedBlocks (int size)
+{
+    return { std::to_string (size), [size] (int) { return size; }, size };
 }
 
 // Sizes drawn from 1..largest with a seed, enough to cover `length` samples.
-inline BlockSizes varyingBlocks (int seed, int largest, int length)
+inline BlockSchedule varyingBlocks (int seed, int largest, int length)
 {
     auto sizes = std::make_shared<std::vector<int>>();
     juce::Random random (seed);
     for (int covered = 0; covered < length; covered += sizes->back())
         sizes->push_back (1 + random.nextInt (largest));
-    return [sizes] (int b) { return (*sizes)[(size_t) b]; };
+    return { "varying", [sizes] (int b) { return (*sizes)[(size_t) b]; }, largest };
 }
 
-// `length` stereo frames of `processor`, prepared for blocks of up to
-// `largest`, interleaved left and right.
-inline std::vector<float> renderInBlocks (juce::AudioProcessor& processor, int length, const BlockSizes& sizes,
-                                          int largest, const std::vector<TimedMessage>& events)
+// `length` stereo frames of `processor`, prepared for the schedule's largest
+// block, interleaved left and right.
+inline std::vector<float> renderInBlocks (juce::AudioProcessor& processor, int length, const BlockSchedule& blocks,
+                                          const std::vector<TimedMessage>& events)
 {
     std::vector<float> out ((size_t) length * 2);
-    juce::AudioBuffer<float> buffer (2, largest);
+    juce::AudioBuffer<float> buffer (2, blocks.largest);
     juce::MidiBuffer midi;
     for (int start = 0, b = 0; start < length; ++b)
     {
-        const int n = std::min (sizes (b), length - start);
+        const int n = std::min (blocks.sizeOf (b), length - start);
         buffer.setSize (2, n, false, false, true);
         buffer.clear();
         midi.clear();
